@@ -1,0 +1,5 @@
+#include "platform/winapi.h"
+
+void OutputDebugStringA(const char* text) {
+    (void)text;
+}
