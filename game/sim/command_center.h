@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+
+// One player action. The command center copies it as a whole and never looks inside.
+struct Command {
+    int32_t type;  // 0 places a pattern
+    int32_t x;
+    int32_t y;
+    int32_t rotation;
+    int32_t pattern;
+};
+
+struct CommandEntry {
+    int32_t player;
+    Command command;
+};
+
+constexpr int kMaxPlayers = 4;
+constexpr unsigned kRingSize = 16;
+
+// A player's commands for one generation: at most one.
+struct PlayerCommands {
+    uint32_t count;
+    Command commands[1];
+};
+
+// Everything known about one generation.
+struct GenerationSlot {
+    uint32_t arrivalMask;  // bit p: player p's commands are in; complete when all bits set
+    PlayerCommands players[kMaxPlayers];
+    uint32_t executionCount;
+    CommandEntry execution[kMaxPlayers];  // by player number, built on entering the generation
+};
+
+// The lockstep store: every player's commands for the current generation and the 15
+// after it, in a ring of 16 slots (generation g in slot g % 16).
+class CommandCenter {
+public:
+    CommandCenter();
+    ~CommandCenter();
+
+    void setPlayers(unsigned count, int localPlayer);
+    void reset();
+
+    bool isNextReady() const;
+    void advance();
+    // The n-th entry of the current generation's execution list, or null.
+    const CommandEntry* commandAt(unsigned n) const;
+
+    // The slot of a generation from current + 1 to current + 15, or null (logged).
+    GenerationSlot* slotFor(unsigned generation);
+    // The player's commands for current + 4 and their count, or null (count untouched).
+    const Command* localCommands(int player, uint32_t* count);
+    // Stores a remote player's commands; aborts on a conflict or a generation outside the window.
+    void putRemote(int player, unsigned generation, int count, const Command* commands);
+    // The record to fill for the player's next action (generation current + 4), or null.
+    Command* newLocalCommand(int player);
+
+    uint32_t currentGeneration() const { return generation; }
+
+private:
+    uint32_t playerCount;
+    uint32_t arrivalTemplate;  // bits that count as arrived without any message
+    GenerationSlot ring[kRingSize];
+    uint32_t generation;
+};
