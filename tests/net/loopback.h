@@ -1,0 +1,144 @@
+#pragma once
+// Plain sockets on 127.0.0.1 that stand in for a peer or a stranger: they send crafted
+// datagrams to a channel and read what it sends. Every wait is bounded by a second.
+#include <arpa/inet.h>
+#include <endian.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "game/net/net_address.h"
+#include "game/net/net_channel.h"
+
+constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
+constexpr uint32_t kAckBit = 0x80000000;
+constexpr int kWaitMs = 1000;
+
+using Bytes = std::vector<uint8_t>;
+
+inline bool waitReadable(int fd, int timeoutMs = kWaitMs) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, timeoutMs) == 1;
+}
+
+inline uint16_t boundPort(int fd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A port that was free a moment ago, for code that must be given a number.
+inline int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int port = boundPort(fd);
+    ::close(fd);
+    return port;
+}
+
+// A datagram as the channel frames it: little-endian header word, then the payload.
+inline Bytes datagram(uint32_t header, const Bytes& payload = {}) {
+    Bytes bytes(4 + payload.size());
+    const uint32_t word = htole32(header);
+    std::memcpy(bytes.data(), &word, 4);
+    std::memcpy(bytes.data() + 4, payload.data(), payload.size());
+    return bytes;
+}
+
+inline uint32_t headerOf(const Bytes& bytes) {
+    uint32_t word = 0;
+    std::memcpy(&word, bytes.data(), bytes.size() < 4 ? bytes.size() : 4);
+    return le32toh(word);
+}
+
+// A non-blocking UDP socket bound to 127.0.0.1 on a port of the system's choice.
+class Probe {
+public:
+    Probe() {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(kLoopback);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        port = boundPort(fd);
+    }
+    ~Probe() { ::close(fd); }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    NetAddress address() const { return NetAddress(kLoopback, port); }
+
+    void sendTo(uint16_t toPort, const Bytes& bytes) const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(toPort);
+        address.sin_addr.s_addr = htonl(kLoopback);
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                 sizeof address);
+    }
+    void sendTo(const NetChannel& channel, const Bytes& bytes) const {
+        sendTo(channelPort(channel), bytes);
+    }
+
+    // The next datagram that arrives within a second, whole.
+    std::optional<Bytes> next() const {
+        if (!waitReadable(fd)) {
+            return std::nullopt;
+        }
+        Bytes bytes(256);
+        const ssize_t length = ::recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+        if (length < 0) {
+            return std::nullopt;
+        }
+        bytes.resize(static_cast<size_t>(length));
+        return bytes;
+    }
+    // The headers of the next `count` datagrams (fewer when they stop coming).
+    std::vector<uint32_t> headers(int count) const {
+        std::vector<uint32_t> result;
+        for (int i = 0; i < count; ++i) {
+            const std::optional<Bytes> bytes = next();
+            if (!bytes) break;
+            result.push_back(headerOf(*bytes));
+        }
+        return result;
+    }
+    // Nothing waiting right now.
+    bool empty() const { return !waitReadable(fd, 0); }
+
+    static uint16_t channelPort(const NetChannel& channel) {
+        return boundPort(channel.socket.handle);
+    }
+
+    int fd;
+    uint16_t port;
+};
+
+// Calls `receive` until it hands out a payload, for at most a second.
+inline const uint8_t* receiveWithin(NetChannel& channel, uint32_t* size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    do {
+        if (const uint8_t* payload = channel.receive(size)) {
+            return payload;
+        }
+        waitReadable(channel.socket.handle, 10);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return nullptr;
+}
+
+// One `receive` call once a datagram is waiting; what lies behind the first datagram
+// is there too, since loopback queues a datagram before sendto returns.
+inline const uint8_t* receiveOnce(NetChannel& channel, uint32_t* size) {
+    waitReadable(channel.socket.handle);
+    return channel.receive(size);
+}
