@@ -9,9 +9,15 @@ Field::~Field() {
     release();
 }
 
+// Leaves the field as the constructor makes it, so that a later resize allocates again
+// instead of clearing storage that is gone.
 void Field::release() {
     delete[] cells;
     cells = nullptr;
+    width = 0;
+    height = 0;
+    cellsPerBuffer = 0;
+    bufferIndex = 0;
 }
 
 void Field::resize(int newWidth, int newHeight) {
@@ -22,7 +28,9 @@ void Field::resize(int newWidth, int newHeight) {
         delete[] cells;
         cells = new uint32_t[2 * static_cast<size_t>(cellsPerBuffer)];
     }
-    std::memset(cells, 0, 2 * static_cast<size_t>(cellsPerBuffer) * sizeof(uint32_t));
+    // fill_n rather than memset: an empty field has no storage, and null is no valid
+    // argument to memset even for zero bytes.
+    std::fill_n(cells, 2 * static_cast<size_t>(cellsPerBuffer), 0u);
     bufferIndex = 0;
     std::memset(counters, 0, sizeof counters);
 }
