@@ -42,4 +42,11 @@ public:
     uint32_t writeIndex;
     int32_t lastLength;
     alignas(4) uint8_t receiveBuffer[4 + kMaxPayload];
+
+private:
+    // Whether a datagram from `sender` belongs to this channel; adopts the first one
+    // on a listening channel.
+    bool takeSender(const NetAddress& sender);
+    void freeSlots(uint32_t sequence);
+    void acknowledge(uint32_t sequence);
 };
