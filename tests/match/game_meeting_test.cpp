@@ -1,0 +1,249 @@
+#include <gmock/gmock.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "tests/match/match_fixture.h"
+
+namespace {
+
+int localPortOf(const UdpSocket& socket) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(socket.handle, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A server and a client `Game` in this process, meeting over loopback.
+class MeetingTest : public testing::Test {
+protected:
+    bool meet() {
+        return pumpUntil(
+            [&] {
+                server.update(0);
+                client.update(0);
+            },
+            [&] { return server.state == Game::kRunning && client.state == Game::kRunning; });
+    }
+
+    int port = freeLoopbackPort();
+    Game server;
+    Game client;
+};
+
+}  // namespace
+
+TEST_F(MeetingTest, BothSidesReachRunningWithTheirLinesInOrder) {
+    testing::internal::CaptureStderr();
+    server.startServer(128, 128, port);
+    client.startClient("127.0.0.1", port);
+    EXPECT_EQ(server.state, Game::kListening);
+    EXPECT_EQ(client.state, Game::kWaitingForInfo);
+    const bool met = meet();
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(met);
+
+    const std::string p = std::to_string(port);
+    EXPECT_TRUE(containsInOrder(lines, {
+                                           "Resetting game to field 128x128 player 1",
+                                           "NETWORK INFO: Will listen on *:" + p,
+                                           "NETWORK INFO: Will connect to 127.0.0.1:" + p,
+                                           "NETWORK WARNING: new remote addr 127.0.0.1:" +
+                                               std::to_string(localPortOf(client.channel.socket)),
+                                           "LOGIC: PKT CONN",
+                                           "LOGIC SEND: GAMEINFO",
+                                           "LOGIC: PKT GAMEINFO",
+                                           "Resetting game to field 128x128 player 2",
+                                       }))
+        << testing::PrintToString(lines);
+
+    EXPECT_EQ(server.localPlayer, 1);
+    EXPECT_EQ(client.localPlayer, 2);
+    ASSERT_EQ(client.field.cellsPerBuffer, 128 * 128);
+    EXPECT_TRUE(std::equal(server.field.current(), server.field.current() + 128 * 128,
+                           client.field.current()));
+}
+
+TEST_F(MeetingTest, PacketsInTheWrongStateAreLoggedAndChangeNothing) {
+    server.startServer(128, 128, port);
+    client.startClient("127.0.0.1", port);
+    ASSERT_TRUE(meet());
+
+    testing::internal::CaptureStderr();
+    sendWords(client.channel, {kPacketConn});
+    sendWords(server.channel, {kPacketGameInfo, 64, 64, 1});
+    pumpUntil(
+        [&] {
+            server.update(0);
+            client.update(0);
+        },
+        [] { return false; }, 100);
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(countLine(lines, "LOGIC: PKT CONN"), 1);
+    EXPECT_EQ(countLine(lines, "LOGIC SEND: GAMEINFO"), 0);
+    EXPECT_EQ(countLine(lines, "LOGIC: PKT GAMEINFO"), 1);
+    EXPECT_EQ(client.field.width, 128);
+    EXPECT_EQ(client.localPlayer, 2);
+    EXPECT_EQ(server.state, Game::kRunning);
+    EXPECT_EQ(client.state, Game::kRunning);
+}
+
+TEST_F(MeetingTest, CommandsBeforeTheMatchRunsAreDroppedSilently) {
+    server.startServer(128, 128, port);
+    NetChannel early;
+    early.connect("127.0.0.1", port);
+    testing::internal::CaptureStderr();
+    sendWords(early, {kPacketCommands, 4, 2, 1, 0, 20, 20, 0, 2});
+    pumpUntil([&] { server.update(0); drain(early); }, [] { return false; }, 100);
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(server.state, Game::kListening);
+    // Only the channel's line about its new peer; the match itself says nothing.
+    for (const std::string& line : lines) {
+        EXPECT_THAT(line, testing::StartsWith("NETWORK WARNING: new remote addr"));
+    }
+    const GenerationSlot* slot = server.commands.slotFor(4);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->players[2].count, 0u);
+    EXPECT_EQ(slot->arrivalMask & (1u << 2), 0u);
+}
+
+TEST_F(MeetingTest, ClientWhoseConnWentOutBeforeTheServerListenedKeepsWaiting) {
+    client.startClient("127.0.0.1", port);
+    client.update(0);
+    server.startServer(128, 128, port);
+    pumpUntil(
+        [&] {
+            server.update(1000);
+            client.update(1000);
+        },
+        [] { return false; }, 200);
+    EXPECT_EQ(server.state, Game::kListening);
+    EXPECT_EQ(client.state, Game::kWaitingForInfo);
+}
+
+TEST_F(MeetingTest, SecondClickInOneGenerationIsRefused) {
+    server.startServer(128, 128, port);
+    testing::internal::CaptureStderr();
+    server.addLocalCommand(20, 20, 0, 2);
+    server.addLocalCommand(30, 30, 1, 2);
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(lines, std::vector<std::string>{"WARNING: No place for new local player command"});
+
+    // The first click stays, for generation 4, as a placement of the given pattern.
+    const GenerationSlot* slot = server.commands.slotFor(4);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->players[1].count, 1u);
+    const Command& kept = slot->players[1].commands[0];
+    EXPECT_EQ(kept.type, 0);
+    EXPECT_EQ(kept.x, 20);
+    EXPECT_EQ(kept.y, 20);
+    EXPECT_EQ(kept.rotation, 0);
+    EXPECT_EQ(kept.pattern, 2);
+}
+
+TEST_F(FakeServerTest, OversizedGameInfoIsWarnedAboutAndUsedFromItsFirst36Bytes) {
+    testing::internal::CaptureStderr();
+    sendWords(server, {kPacketGameInfo, 128, 128, 2}, 40);
+    pumpUntil([&] { client.update(0); }, [&] { return client.state == Game::kRunning; });
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(containsInOrder(lines, {"LOGIC WARNING: packet size 40 != 36", "LOGIC: PKT GAMEINFO",
+                                        "Resetting game to field 128x128 player 2"}))
+        << testing::PrintToString(lines);
+    EXPECT_EQ(client.state, Game::kRunning);
+}
+
+TEST_F(FakeServerTest, ShortCommandsPacketStoresACommandOfZeros) {
+    startMatch();
+    testing::internal::CaptureStderr();
+    sendWords(server, {kPacketCommands, 4, 1, 1}, 16);
+    settle();
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(countLine(lines, "LOGIC WARNING: packet size 16 != 36"), 1);
+    const GenerationSlot* slot = client.commands.slotFor(4);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->players[1].count, 1u);
+    const Command& c = slot->players[1].commands[0];
+    EXPECT_EQ(c.type | c.x | c.y | c.rotation | c.pattern, 0);
+}
+
+TEST_F(FakeServerTest, UnknownCodesAreLoggedAsSignedNumbers) {
+    startMatch();
+    testing::internal::CaptureStderr();
+    sendWords(server, {2});
+    sendWords(server, {0xFFFFFFFF});
+    settle();
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(containsInOrder(lines, {"Unknown packet with code 2", "Unknown packet with code -1"}))
+        << testing::PrintToString(lines);
+    EXPECT_EQ(client.state, Game::kRunning);
+}
+
+TEST_F(FakeServerTest, CommandsBeforeGameInfoAreDroppedSilently) {
+    testing::internal::CaptureStderr();
+    sendWords(server, {kPacketCommands, 4, 1, 1, 0, 20, 20, 0, 2});
+    settle();
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(lines, std::vector<std::string>{});
+    startMatch();
+    EXPECT_EQ(client.commands.slotFor(4)->players[1].count, 0u);
+}
+
+TEST_F(FakeServerTest, HostileGameInfoIsDroppedAndAProperOneStillStartsTheMatch) {
+    struct Case {
+        uint32_t width, height, player;
+        const char* line;
+    };
+    const Case cases[] = {
+        {128, 128, 3, "LOGIC WARNING: dropped GAMEINFO with field 128x128 player 3"},
+        {128, 128, 0, "LOGIC WARNING: dropped GAMEINFO with field 128x128 player 0"},
+        {0, 128, 2, "LOGIC WARNING: dropped GAMEINFO with field 0x128 player 2"},
+        {128, 5000, 2, "LOGIC WARNING: dropped GAMEINFO with field 128x5000 player 2"},
+        {0xFFFFFFFF, 128, 2, "LOGIC WARNING: dropped GAMEINFO with field -1x128 player 2"},
+        {2, 2, 2, "LOGIC WARNING: dropped GAMEINFO with field 2x2 player 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStderr();
+        sendWords(server, {kPacketGameInfo, c.width, c.height, c.player});
+        settle();
+        const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(countLine(lines, c.line), 1) << testing::PrintToString(lines);
+        EXPECT_EQ(client.state, Game::kWaitingForInfo);
+        EXPECT_EQ(client.field.cellsPerBuffer, 0);
+    }
+    startMatch();
+    EXPECT_EQ(client.localPlayer, 2);
+}
+
+TEST_F(FakeServerTest, HostileCommandsAreDroppedAndTheMatchGoesOn) {
+    startMatch();
+    struct Case {
+        uint32_t player, count;
+        const char* line;
+    };
+    const Case cases[] = {
+        {2, 1, "LOGIC WARNING: dropped commands packet naming player 2 with count 1"},
+        {0, 0, "LOGIC WARNING: dropped commands packet naming player 0 with count 0"},
+        {7, 1, "LOGIC WARNING: dropped commands packet naming player 7 with count 1"},
+        {1, 2, "LOGIC WARNING: dropped commands packet naming player 1 with count 2"},
+        {1, 0xFFFFFFFF, "LOGIC WARNING: dropped commands packet naming player 1 with count -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStderr();
+        sendWords(server, {kPacketCommands, 4, c.player, c.count, 0, 20, 20, 0, 2});
+        settle();
+        const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(countLine(lines, c.line), 1) << testing::PrintToString(lines);
+    }
+    const GenerationSlot* slot = client.commands.slotFor(4);
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        EXPECT_EQ(slot->players[p].count, 0u);
+    }
+    // Player 1's proper packet for generation 4 still completes it.
+    sendWords(server, {kPacketCommands, 4, 1, 0});
+    ASSERT_TRUE(pumpUntil([&] { client.update(1000); drain(server); },
+                          [&] { return client.commands.currentGeneration() == 4; }));
+}
