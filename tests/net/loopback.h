@@ -51,7 +51,9 @@ inline Bytes datagram(uint32_t header, const Bytes& payload = {}) {
     Bytes bytes(4 + payload.size());
     const uint32_t word = htole32(header);
     std::memcpy(bytes.data(), &word, 4);
-    std::memcpy(bytes.data() + 4, payload.data(), payload.size());
+    if (!payload.empty()) {
+        std::memcpy(bytes.data() + 4, payload.data(), payload.size());
+    }
     return bytes;
 }
 

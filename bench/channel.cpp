@@ -1,0 +1,164 @@
+// Round trips of one 36-byte packet between two channels in one process over loopback,
+// against the same exchange of two bare datagrams on plain sockets.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "game/net/net_channel.h"
+
+namespace {
+
+constexpr uint32_t kPacketSize = 36;
+constexpr long kMaxSpins = 10'000'000;
+
+double channelRate = 0;
+double floorRate = 0;
+
+sockaddr_in loopbackAddress(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A non-blocking socket on 127.0.0.1 with a port of the system's choice.
+int openBound(uint16_t* port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    sockaddr_in address = loopbackAddress(0);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+int freePort() {
+    uint16_t port;
+    ::close(openBound(&port));
+    return port;
+}
+
+bool queueEmpty(const NetChannel& channel) {
+    for (const SendSlot& slot : channel.slots) {
+        if (slot.length != 0) return false;
+    }
+    return true;
+}
+
+// Receives until a payload comes; false when none came within the spin bound.
+bool spinForPayload(NetChannel& channel) {
+    uint32_t size;
+    for (long spin = 0; spin < kMaxSpins; ++spin) {
+        if (channel.receive(&size) != nullptr) return true;
+    }
+    return false;
+}
+
+// Receives until the channel's queue is empty.
+bool spinForAcknowledgement(NetChannel& channel) {
+    uint32_t size;
+    for (long spin = 0; spin < kMaxSpins && !queueEmpty(channel); ++spin) {
+        channel.receive(&size);
+    }
+    return queueEmpty(channel);
+}
+
+// One round trip of the channels:
+//   1. A sends the packet: one data datagram A to B.
+//   2. B receives it and so acknowledges it: one datagram B to A.
+//   3. B sends its packet back: one data datagram B to A.
+//   4. A receives it, taking in B's acknowledgement on the way, and acknowledges it:
+//      one datagram A to B.
+//   5. B receives until A's acknowledgement is taken in.
+// Both packets are delivered once, every acknowledgement is taken in and both queues
+// are empty again: four datagrams.
+void BM_ChannelRoundTrip(benchmark::State& state) {
+    const int port = freePort();
+    NetChannel a;
+    NetChannel b;
+    a.listen(port);
+    b.connect("127.0.0.1", port);
+    const uint8_t packet[kPacketSize] = {};
+    // Settle the peers: A learns B from B's first packet.
+    b.send(packet, kPacketSize);
+    if (!spinForPayload(a) || !spinForAcknowledgement(b)) {
+        state.SkipWithError("channels did not meet");
+        return;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        a.send(packet, kPacketSize);
+        const bool delivered = spinForPayload(b) && b.send(packet, kPacketSize) &&
+                               spinForPayload(a) && queueEmpty(a) && spinForAcknowledgement(b);
+        if (!delivered) {
+            state.SkipWithError("round trip did not complete");
+            return;
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    channelRate = static_cast<double>(state.iterations()) / elapsed.count();
+    state.counters["round_trips"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChannelRoundTrip)->MinTime(2.0);
+
+bool spinForDatagram(int fd, uint8_t* buffer) {
+    for (long spin = 0; spin < kMaxSpins; ++spin) {
+        if (::recvfrom(fd, buffer, 68, 0, nullptr, nullptr) == kPacketSize + 4) return true;
+    }
+    return false;
+}
+
+// The floor: the two data datagrams alone, A to B and back, on plain sockets.
+void BM_BareRoundTrip(benchmark::State& state) {
+    uint16_t portA;
+    uint16_t portB;
+    const int a = openBound(&portA);
+    const int b = openBound(&portB);
+    const sockaddr_in toA = loopbackAddress(portA);
+    const sockaddr_in toB = loopbackAddress(portB);
+    uint8_t packet[kPacketSize + 4] = {};
+    uint8_t buffer[68];
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        ::sendto(a, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&toB), sizeof toB);
+        const bool atB = spinForDatagram(b, buffer);
+        ::sendto(b, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&toA), sizeof toA);
+        if (!atB || !spinForDatagram(a, buffer)) {
+            state.SkipWithError("datagram lost");
+            break;
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    floorRate = static_cast<double>(state.iterations()) / elapsed.count();
+    state.counters["round_trips"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    ::close(a);
+    ::close(b);
+}
+BENCHMARK(BM_BareRoundTrip)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (channelRate > 0 && floorRate > 0) {
+        std::printf("channel %.0f round trips/s, bare sockets %.0f round trips/s, ratio %.2f "
+                    "(goal 0.50)\n",
+                    channelRate, floorRate, channelRate / floorRate);
+    }
+    return 0;
+}
