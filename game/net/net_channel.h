@@ -11,7 +11,7 @@ constexpr int kSendSlots = 16;
 // out as `length` bytes starting at `sequence`.
 struct SendSlot {
     uint32_t length;  // 0 = free, else payload size + 4
-    uint32_t sequence;
+    uint32_t sequence;  // the header word, kept little-endian as it goes out
     uint8_t payload[kMaxPayload];
 };
 

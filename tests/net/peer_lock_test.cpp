@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "game/net/net_channel.h"
@@ -13,6 +14,10 @@ using testing::HasSubstr;
 using testing::Not;
 
 enum class Side { kListeningAfterFirstDatagram, kConnected };
+
+void PrintTo(Side side, std::ostream* out) {
+    *out << (side == Side::kConnected ? "connected" : "listening");
+}
 
 // A channel whose peer is settled, with one packet of its own awaiting acknowledgement,
 // and a stranger on another port of the same host.
