@@ -141,7 +141,8 @@ int runMatch(const Options& options) {
     // however many generations one update runs.
     const uint32_t lastTime = options.generations * kGenerationMs;
     uint32_t triedGeneration = UINT32_MAX;
-    while (game.state != Game::kRunning || game.commands.currentGeneration() < options.generations) {
+    while (game.state != Game::kRunning ||
+           game.commands.currentGeneration() < options.generations) {
         const auto elapsed = Clock::now() - start;
         if (elapsed > kWallLimit) {
             logMessage("match_driver: gave up at generation %u of %u in state %d",

@@ -92,7 +92,8 @@ bool startDriver(const std::vector<std::string>& args, Driver* driver) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&driver->pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&driver->pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -108,7 +109,8 @@ bool startDriver(const std::vector<std::string>& args, Driver* driver) {
 
 // Reads what the drivers write and notes when they exit, until `done` holds or `limit`
 // has passed. True when done.
-bool watch(const std::vector<Driver*>& drivers, const std::function<bool()>& done, milliseconds limit) {
+bool watch(const std::vector<Driver*>& drivers, const std::function<bool()>& done,
+           milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -136,7 +138,8 @@ bool watch(const std::vector<Driver*>& drivers, const std::function<bool()>& don
             char buffer[4096];
             const ssize_t length = read(fds[i].fd, buffer, sizeof buffer);
             if (length > 0) {
-                (isOut ? driver->outText : driver->errText).append(buffer, static_cast<size_t>(length));
+                (isOut ? driver->outText : driver->errText)
+                    .append(buffer, static_cast<size_t>(length));
             } else if (isOut) {
                 driver->closeOut();
             } else {
@@ -144,7 +147,8 @@ bool watch(const std::vector<Driver*>& drivers, const std::function<bool()>& don
             }
         }
         for (Driver* driver : drivers) {
-            if (!driver->exited && driver->pid > 0 && waitpid(driver->pid, &driver->status, WNOHANG) == driver->pid) {
+            if (!driver->exited && driver->pid > 0 &&
+                waitpid(driver->pid, &driver->status, WNOHANG) == driver->pid) {
                 driver->exited = true;
             }
         }
@@ -191,22 +195,29 @@ TEST(TwoProcessMatch, BothSidesReachTheSameFieldAndEnergies) {
     ASSERT_TRUE(startDriver({"listen", port, generations, "11"}, &server));
     // The client's one CONN is lost unless the server is bound first.
     const bool listening = watch(
-        {&server}, [&] { return server.outText.find("listening\n") != std::string::npos || server.finished(); },
+        {&server},
+        [&] {
+            return server.outText.find("listening\n") != std::string::npos || server.finished();
+        },
         milliseconds(10000));
     ASSERT_TRUE(listening && !server.finished()) << tail(server.errText);
 
     Driver client;
     ASSERT_TRUE(startDriver({"connect", "127.0.0.1", port, generations, "29"}, &client));
     const bool ended = watch(
-        {&server, &client}, [&] { return server.finished() && client.finished(); }, milliseconds(60000));
-    ASSERT_TRUE(ended) << "server:\n" << tail(server.errText) << "\nclient:\n" << tail(client.errText);
+        {&server, &client}, [&] { return server.finished() && client.finished(); },
+        milliseconds(60000));
+    ASSERT_TRUE(ended) << "server:\n"
+                       << tail(server.errText) << "\nclient:\n"
+                       << tail(client.errText);
 
     ASSERT_EQ(server.exitCode(), 0) << tail(server.errText);
     ASSERT_EQ(client.exitCode(), 0) << tail(client.errText);
     const std::string serverLine = lineStarting(server.outText, "generation ");
     const std::string clientLine = lineStarting(client.outText, "generation ");
-    EXPECT_THAT(serverLine,
-                testing::MatchesRegex("generation 400 digest [0-9a-f]{16} energy1 [0-9]+ energy2 [0-9]+"));
+    EXPECT_THAT(
+        serverLine,
+        testing::MatchesRegex("generation 400 digest [0-9a-f]{16} energy1 [0-9]+ energy2 [0-9]+"));
     EXPECT_EQ(serverLine, clientLine);
     // Gliders were placed and carried out alike on both sides, not merely agreed to be absent.
     EXPECT_THAT(serverLine, testing::Not(testing::HasSubstr(untouchedDigest(kGenerations))));
@@ -233,9 +244,11 @@ TEST(TwoProcessMatch, BadCommandLinesPrintUsageAndExitWithTwo) {
         SCOPED_TRACE(testing::PrintToString(args));
         Driver driver;
         ASSERT_TRUE(startDriver(args, &driver));
-        ASSERT_TRUE(watch({&driver}, [&] { return driver.finished(); }, milliseconds(10000)));
+        ASSERT_TRUE(watch(
+            {&driver}, [&] { return driver.finished(); }, milliseconds(10000)));
         EXPECT_EQ(driver.exitCode(), 2);
-        EXPECT_THAT(driver.errText, testing::HasSubstr("usage: match_driver listen <port> <generations> <seed>"));
+        EXPECT_THAT(driver.errText,
+                    testing::HasSubstr("usage: match_driver listen <port> <generations> <seed>"));
         EXPECT_EQ(driver.outText, "");
     }
 }
