@@ -135,7 +135,7 @@ TEST_F(LoneSideTest, FirstThreeGenerationsRunAloneAndSendCommandsForFourToSix) {
 TEST_F(LoneSideTest, ACommandTravelsInItsGenerationsPacket) {
     game.addLocalCommand(40, 50, 3, 2);
     game.update(1000);
-    const GamePacket& packet = received().at(0);
+    const GamePacket packet = received().at(0);
     EXPECT_EQ(packet.word(1), 4u);
     EXPECT_EQ(packet.word(3), 1u);
     const Command sentCommand = packet.command();
