@@ -1,0 +1,181 @@
+#include "tests/support/udp_relay.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+sockaddr_in loopbackAddress(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+// A non-blocking socket bound to an ephemeral port of 127.0.0.1, or -1.
+int openBound(int* port) {
+    const int handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (handle < 0) {
+        return -1;
+    }
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) | O_NONBLOCK);
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    if (::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ||
+        ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+        ::close(handle);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return handle;
+}
+
+}  // namespace
+
+UdpRelay::UdpRelay(uint32_t seed) : random(seed) {
+    for (std::vector<Held>& queue : queues) {
+        queue.reserve(kQueueCapacity);
+    }
+}
+
+UdpRelay::~UdpRelay() {
+    if (clientSocket >= 0) ::close(clientSocket);
+    if (serverSocket >= 0) ::close(serverSocket);
+}
+
+bool UdpRelay::open(int port) {
+    serverPort = port;
+    int unused = 0;
+    clientSocket = openBound(&clientSidePort);
+    serverSocket = openBound(&unused);
+    return clientSocket >= 0 && serverSocket >= 0;
+}
+
+void UdpRelay::pump(uint32_t nowMs) {
+    takeIn(clientSocket, kToServer, nowMs);
+    takeIn(serverSocket, kToClient, nowMs);
+    release(kToServer, nowMs);
+    release(kToClient, nowMs);
+}
+
+int UdpRelay::held(Direction direction) const {
+    return static_cast<int>(queues[direction].size());
+}
+
+void UdpRelay::takeIn(int socket, Direction direction, uint32_t nowMs) {
+    for (;;) {
+        uint8_t bytes[kMaxDatagram];
+        sockaddr_in sender{};
+        socklen_t senderLength = sizeof sender;
+        const ssize_t length = ::recvfrom(socket, bytes, sizeof bytes, 0,
+                                          reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (length < 0) {
+            return;
+        }
+        const uint32_t address = ntohl(sender.sin_addr.s_addr);
+        const uint16_t port = ntohs(sender.sin_port);
+        bool spared = false;
+        if (direction == kToServer) {
+            // The first sender is the client; the relay serves that one only.
+            if (!clientKnown) {
+                clientKnown = true;
+                clientAddress = address;
+                clientPortSeen = port;
+            }
+            if (address != clientAddress || port != clientPortSeen) {
+                ++counters[direction].stray;
+                continue;
+            }
+            spared = fromClient < spareFromClient;
+            ++fromClient;
+        } else if (address != INADDR_LOOPBACK || port != serverPort || !clientKnown) {
+            ++counters[direction].stray;
+            continue;
+        }
+        ++counters[direction].received;
+        enqueue(direction, bytes, static_cast<int>(length), nowMs, spared);
+    }
+}
+
+void UdpRelay::enqueue(Direction direction, const uint8_t* bytes, int length, uint32_t nowMs,
+                       bool spared) {
+    const RelayFaults& fault = faults[direction];
+    RelayCounters& count = counters[direction];
+    if (!spared && chance(fault.drop)) {
+        ++count.dropped;
+        return;
+    }
+    int copies = 1;
+    if (!spared && chance(fault.duplicate)) {
+        ++count.duplicated;
+        copies = 2;
+    }
+    std::vector<Held>& queue = queues[direction];
+    for (int copy = 0; copy < copies; ++copy) {
+        if (static_cast<int>(queue.size()) >= kQueueCapacity) {
+            ++count.overflowed;
+            return;
+        }
+        Held entry;
+        entry.dueMs = nowMs + (spared ? 0 : fault.delayMs);
+        entry.holdBack = 0;
+        if (!spared && chance(fault.reorder)) {
+            ++count.reordered;
+            entry.holdBack = 1 + static_cast<int>(random() % 3);
+        }
+        entry.length = length;
+        std::memcpy(entry.bytes, bytes, static_cast<size_t>(length));
+        queue.push_back(entry);
+    }
+}
+
+void UdpRelay::release(Direction direction, uint32_t nowMs) {
+    std::vector<Held>& queue = queues[direction];
+    sockaddr_in destination{};
+    int socket = -1;
+    if (direction == kToServer) {
+        destination = loopbackAddress(serverPort);
+        socket = serverSocket;
+    } else {
+        destination = loopbackAddress(clientPortSeen);
+        destination.sin_addr.s_addr = htonl(clientAddress);
+        socket = clientSocket;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const Held& entry = queue[i];
+        // Unsigned differences, so that a clock that wraps keeps working.
+        const bool due = nowMs - entry.dueMs < 0x80000000u;
+        const bool heldTooLong = due && nowMs - entry.dueMs >= kMaxHoldBackMs;
+        if (!due || (entry.holdBack > 0 && !heldTooLong)) {
+            queue[kept++] = entry;
+            continue;
+        }
+        const ssize_t sent = ::sendto(socket, entry.bytes, static_cast<size_t>(entry.length), 0,
+                                      reinterpret_cast<const sockaddr*>(&destination),
+                                      sizeof destination);
+        if (sent == entry.length) {
+            ++counters[direction].sent;
+        } else {
+            ++counters[direction].sendFailures;
+        }
+        // The ones held back before it have now been overtaken once more.
+        for (size_t j = 0; j < kept; ++j) {
+            if (queue[j].holdBack > 0) {
+                --queue[j].holdBack;
+            }
+        }
+    }
+    queue.resize(kept);
+}
+
+bool UdpRelay::chance(double rate) {
+    // mt19937 gives 32 bits; a rate of 1 always hits, 0 never.
+    return static_cast<double>(random()) < rate * 4294967296.0;
+}
