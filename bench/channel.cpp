@@ -1,5 +1,6 @@
-// Round trips of one 36-byte packet between two channels in one process over loopback,
-// against the same exchange of two bare datagrams on plain sockets.
+// Round trips of one 36-byte packet between two channels in one process over loopback
+// (sent, received and acknowledged, acknowledgement taken in), against the same round
+// trip of a packet and a 4-byte answer on plain sockets.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -74,12 +75,9 @@ bool spinForAcknowledgement(NetChannel& channel) {
 // One round trip of the channels:
 //   1. A sends the packet: one data datagram A to B.
 //   2. B receives it and so acknowledges it: one datagram B to A.
-//   3. B sends its packet back: one data datagram B to A.
-//   4. A receives it, taking in B's acknowledgement on the way, and acknowledges it:
-//      one datagram A to B.
-//   5. B receives until A's acknowledgement is taken in.
-// Both packets are delivered once, every acknowledgement is taken in and both queues
-// are empty again: four datagrams.
+//   3. A receives until the acknowledgement is taken in and its queue is empty.
+// The packet is delivered once and A's queue is empty again: two datagrams, as in
+// the floor below, plus the reads that end each receive call.
 void BM_ChannelRoundTrip(benchmark::State& state) {
     const int port = freePort();
     NetChannel a;
@@ -97,9 +95,7 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         a.send(packet, kPacketSize);
-        const bool delivered = spinForPayload(b) && b.send(packet, kPacketSize) &&
-                               spinForPayload(a) && queueEmpty(a) && spinForAcknowledgement(b);
-        if (!delivered) {
+        if (!spinForPayload(b) || !spinForAcknowledgement(a)) {
             state.SkipWithError("round trip did not complete");
             return;
         }
@@ -111,14 +107,14 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelRoundTrip)->MinTime(2.0);
 
-bool spinForDatagram(int fd, uint8_t* buffer) {
+bool spinForDatagram(int fd, uint8_t* buffer, ssize_t length) {
     for (long spin = 0; spin < kMaxSpins; ++spin) {
-        if (::recvfrom(fd, buffer, 68, 0, nullptr, nullptr) == kPacketSize + 4) return true;
+        if (::recvfrom(fd, buffer, 68, 0, nullptr, nullptr) == length) return true;
     }
     return false;
 }
 
-// The floor: the two data datagrams alone, A to B and back, on plain sockets.
+// The floor: the packet from A to B and a 4-byte answer back, on plain sockets.
 void BM_BareRoundTrip(benchmark::State& state) {
     uint16_t portA;
     uint16_t portB;
@@ -132,9 +128,9 @@ void BM_BareRoundTrip(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ::sendto(a, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&toB), sizeof toB);
-        const bool atB = spinForDatagram(b, buffer);
-        ::sendto(b, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&toA), sizeof toA);
-        if (!atB || !spinForDatagram(a, buffer)) {
+        const bool atB = spinForDatagram(b, buffer, sizeof packet);
+        ::sendto(b, packet, 4, 0, reinterpret_cast<const sockaddr*>(&toA), sizeof toA);
+        if (!atB || !spinForDatagram(a, buffer, 4)) {
             state.SkipWithError("datagram lost");
             break;
         }
