@@ -95,10 +95,14 @@ struct LoopbackSocket {
     uint16_t port;
 };
 
-// A port that nobody held a moment ago, for the Game to listen on.
+// A port that nobody held a moment ago on any interface, where the Game listens.
 int freePort() {
-    LoopbackSocket probe;
-    return probe.port;
+    UdpSocket probe;
+    probe.open();
+    probe.bind(NetAddress(0));
+    const int port = boundPort(probe.handle);
+    probe.close();
+    return port;
 }
 
 // The input, read front to back; reads past its end give nothing.
