@@ -11,7 +11,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "game/net/net_channel.h"
+#include "tests/support/free_port.h"
+#include "game//net/net_channel.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ int openBound(uint16_t* port) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     *port = ntohs(address.sin_port);
     return fd;
-}
-
-int freePort() {
-    uint16_t port;
-    ::close(openBound(&port));
-    return port;
 }
 
 bool queueEmpty(const NetChannel& channel) {
@@ -79,7 +74,7 @@ bool spinForAcknowledgement(NetChannel& channel) {
 // The packet is delivered once and A's queue is empty again: two datagrams, as in
 // the floor below, plus the reads that end each receive call.
 void BM_ChannelRoundTrip(benchmark::State& state) {
-    const int port = freePort();
+    const int port = freeUdpPort();
     NetChannel a;
     NetChannel b;
     a.listen(port);

@@ -16,26 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "game/match/game.h"
+#include "tests/support/free_port.h"
+#include "game//match/game.h"
 
 namespace {
 
 constexpr int kSide = 128;
 constexpr int64_t kGenerations = 20000;
 constexpr uint32_t kFar = 0xFFFFFFFFu;
-
-// A UDP port that nothing held a moment ago, for the server to listen on.
-int freePort() {
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 uint32_t bothCompleted(const Game& server, const Game& client) {
     const uint32_t s = server.commands.currentGeneration();
@@ -47,7 +35,7 @@ uint32_t bothCompleted(const Game& server, const Game& client) {
 // ahead of it, so the two sides take turns until both have completed the iteration's
 // generation; some iterations find it done already.
 void lockstep(benchmark::State& state) {
-    const int port = freePort();
+    const int port = freeUdpPort();
     Game server;
     Game client;
     server.startServer(kSide, kSide, port);

@@ -16,7 +16,7 @@
 
 #include "game/match/game.h"
 #include "tests/driver/field_digest.h"
-#include "tests/support/loopback.h"
+#include "tests/support/free_port.h"
 
 extern char** environ;
 
@@ -188,7 +188,7 @@ std::string untouchedDigest(unsigned generations) {
 
 TEST(TwoProcessMatch, BothSidesReachTheSameFieldAndEnergies) {
     constexpr unsigned kGenerations = 400;
-    const std::string port = std::to_string(freeLoopbackPort());
+    const std::string port = std::to_string(freeUdpPort());
     const std::string generations = std::to_string(kGenerations);
 
     Driver server;

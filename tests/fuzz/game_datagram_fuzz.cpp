@@ -42,7 +42,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/match/game.h"
+#include "tests/support/free_port.h"
+#include "game//match/game.h"
 
 namespace {
 
@@ -95,16 +96,6 @@ struct LoopbackSocket {
     uint16_t port;
 };
 
-// A port that nobody held a moment ago on any interface, where the Game listens.
-int freePort() {
-    UdpSocket probe;
-    probe.open();
-    probe.bind(NetAddress(0));
-    const int port = boundPort(probe.handle);
-    probe.close();
-    return port;
-}
-
 // The input, read front to back; reads past its end give nothing.
 struct Reader {
     const uint8_t* data;
@@ -147,7 +138,7 @@ public:
         peer.drain();
         stranger.drain();
         if (side == 0) {
-            const int port = freePort();
+            const int port = freeUdpPort();
             game.startServer(128, 128, port);
             gamePort = static_cast<uint16_t>(port);
             refresh();

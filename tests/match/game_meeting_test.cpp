@@ -26,7 +26,7 @@ protected:
             [&] { return server.state == Game::kRunning && client.state == Game::kRunning; });
     }
 
-    int port = freeLoopbackPort();
+    int port = freeUdpPort();
     Game server;
     Game client;
 };

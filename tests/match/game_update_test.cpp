@@ -21,7 +21,7 @@ struct SentPacket {
 class LoneSideTest : public testing::Test {
 protected:
     void SetUp() override {
-        sinkPort = freeLoopbackPort();
+        sinkPort = freeUdpPort();
         sink.open();
         sink.bind(NetAddress(kLoopback, static_cast<uint16_t>(sinkPort)));
         game.channel.connect("127.0.0.1", sinkPort);

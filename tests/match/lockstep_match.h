@@ -9,7 +9,7 @@
 
 #include "game/match/game.h"
 #include "game/sim/pattern.h"
-#include "tests/support/loopback.h"
+#include "tests/support/free_port.h"
 #include "tests/support/udp_relay.h"
 
 // Everything the two sides must agree on at one generation: the current buffer's
@@ -135,7 +135,7 @@ public:
         client.pace = clientPace;
         server.random.seed(seed * 2 + 1);
         client.random.seed(seed * 2 + 2);
-        const int port = freeLoopbackPort();
+        const int port = freeUdpPort();
         server.game.startServer(128, 128, port);
         int clientPort = port;
         if (relayed) {

@@ -6,7 +6,7 @@
 
 #include "game/match/game.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/loopback.h"
+#include "tests/support/free_port.h"
 #include "tests/support/pump.h"
 
 // Sends a payload made of `words` (little-endian), `size` bytes long; bytes past the
@@ -43,7 +43,7 @@ inline int drain(NetChannel& channel) {
 class FakeServerTest : public testing::Test {
 protected:
     void SetUp() override {
-        port = freeLoopbackPort();
+        port = freeUdpPort();
         server.listen(port);
         client.startClient("127.0.0.1", port);
         uint32_t size = 0;

@@ -69,7 +69,7 @@ TEST(ChannelExchange, HundredsOfPacketsEachWayArriveOnceInOrder) {
     Side client;
     server.id = 1;
     client.id = 2;
-    const int port = freePort();
+    const int port = freeUdpPort();
     server.channel.listen(port);
     client.channel.connect("127.0.0.1", port);
 

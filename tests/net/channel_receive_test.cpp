@@ -24,7 +24,7 @@ std::optional<Bytes> copied(const uint8_t* payload, uint32_t size) {
 // A listening channel and the probe that will be its peer.
 class ChannelReceiveTest : public testing::Test {
 protected:
-    void SetUp() override { channel.listen(freePort()); }
+    void SetUp() override { channel.listen(freeUdpPort()); }
 
     void deliver(uint32_t sequence, const Bytes& payload) {
         peer.sendTo(channel, datagram(sequence, payload));
@@ -170,7 +170,7 @@ TEST(IdleChannel, NeitherReadsNorSends) {
 }
 
 TEST(ChannelListen, LogsThePortAndTakesIt) {
-    const int port = freePort();
+    const int port = freeUdpPort();
     NetChannel channel;
     testing::internal::CaptureStderr();
     channel.listen(port);

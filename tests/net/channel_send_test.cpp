@@ -140,7 +140,7 @@ TEST_F(ChannelSendTest, NewestPacketAfterTheWrapComesAgainOnceTheOlderAreIn) {
 
     // The probe hands the datagrams on, in that order, to a receiver that has had 0 to 13.
     NetChannel receiver;
-    receiver.listen(freePort());
+    receiver.listen(freeUdpPort());
     receiver.nextExpected = 14;
     for (const Bytes& bytes : flushed) {
         peer.sendTo(receiver, bytes);

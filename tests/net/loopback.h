@@ -14,7 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "game/net/net_address.h"
+#include "tests/support/free_port.h"
+#include "game//net/net_address.h"
 #include "game/net/net_channel.h"
 
 constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
@@ -33,17 +34,6 @@ inline uint16_t boundPort(int fd) {
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
-}
-
-// A port that was free a moment ago, for code that must be given a number.
-inline int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int port = boundPort(fd);
-    ::close(fd);
-    return port;
 }
 
 // A datagram as the channel frames it: little-endian header word, then the payload.

@@ -25,7 +25,7 @@ class PeerLockTest : public testing::TestWithParam<Side> {
 protected:
     void SetUp() override {
         if (GetParam() == Side::kListeningAfterFirstDatagram) {
-            channel.listen(freePort());
+            channel.listen(freeUdpPort());
             peer.sendTo(channel, datagram(0, {'h'}));
             ASSERT_NE(receiveOnce(channel, &size), nullptr);
             ASSERT_EQ(peer.headers(1), std::vector<uint32_t>{kAckBit});
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(BothSides, PeerLockTest,
 
 TEST(PeerAdoption, TooSmallDatagramDoesNotMakeItsSenderThePeer) {
     NetChannel channel;
-    channel.listen(freePort());
+    channel.listen(freeUdpPort());
     Probe early;
     Probe peer;
     early.sendTo(channel, {1, 2, 3});
@@ -124,7 +124,7 @@ TEST(PeerAdoption, TooSmallDatagramDoesNotMakeItsSenderThePeer) {
 
 TEST(PeerAdoption, AcknowledgementAlsoMakesItsSenderThePeer) {
     NetChannel channel;
-    channel.listen(freePort());
+    channel.listen(freeUdpPort());
     Probe peer;
     peer.sendTo(channel, datagram(0 | kAckBit));
     uint32_t size;

@@ -63,7 +63,7 @@ TEST_F(UdpSocketTest, SendToDeliversTheWholeDatagram) {
 TEST_F(UdpSocketTest, DestinationThatIsGoneEndsNothing) {
     // Nobody listens on that port any more; the port-unreachable answer must not turn
     // a later send into a failure.
-    const uint16_t gone = static_cast<uint16_t>(freePort());
+    const uint16_t gone = static_cast<uint16_t>(freeUdpPort());
     const uint8_t bytes[4] = {};
     for (int i = 0; i < 3; ++i) {
         socket.sendTo(NetAddress(kLoopback, gone), bytes, sizeof bytes);
