@@ -206,6 +206,18 @@ TEST(UdpRelayTest, DuplicatesAndReordersWithoutLosingAny) {
     }
 }
 
+// Plays `match` to the target generation with its log captured since `log` began, and
+// checks that both sides agreed at every generation they both reached.
+void playToTargetAndCompare(LockstepMatch& match, CapturedLog& log) {
+    const bool reached = match.runUntil(kTargetGeneration, kMaxTurns);
+    const std::vector<std::string> lines = log.take();
+
+    ASSERT_TRUE(reached) << "server " << match.server.generation() << " client "
+                         << match.client.generation() << " after " << match.turns << " turns";
+    expectEqualAndPlayed(match, kTargetGeneration);
+    expectNoComplaints(lines);
+}
+
 // Two sides over plain loopback, their clocks stepping differently, placing patterns.
 
 struct DirectCase {
@@ -225,13 +237,7 @@ TEST_P(DirectLockstepTest, FieldsAndEnergiesStayEqual) {
     const DirectCase& c = GetParam();
     CapturedLog log;
     LockstepMatch match(c.seed, c.server, c.client, false);
-    const bool reached = match.runUntil(kTargetGeneration, kMaxTurns);
-    const std::vector<std::string> lines = log.take();
-
-    ASSERT_TRUE(reached) << "server " << match.server.generation() << " client "
-                         << match.client.generation() << " after " << match.turns << " turns";
-    expectEqualAndPlayed(match, kTargetGeneration);
-    expectNoComplaints(lines);
+    playToTargetAndCompare(match, log);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,13 +268,10 @@ TEST_P(RelayedLockstepTest, FieldsAndEnergiesStayEqualAndTheMatchGoesOn) {
     LockstepMatch match(c.seed, {2, 9, 0.3}, {3, 7, 0.3}, true);
     match.relay->faults[UdpRelay::kToServer] = c.toServer;
     match.relay->faults[UdpRelay::kToClient] = c.toClient;
-    const bool reached = match.runUntil(kTargetGeneration, kMaxTurns);
-    const std::vector<std::string> lines = log.take();
-
-    ASSERT_TRUE(reached) << "server " << match.server.generation() << " client "
-                         << match.client.generation() << " after " << match.turns << " turns";
-    expectEqualAndPlayed(match, kTargetGeneration);
-    expectNoComplaints(lines);
+    playToTargetAndCompare(match, log);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     for (int d = 0; d < 2; ++d) {
         SCOPED_TRACE(d == UdpRelay::kToServer ? "to server" : "to client");
