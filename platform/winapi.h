@@ -6,3 +6,6 @@
 // Debugger output. Linux has no debugger sink that a program writes to, so the
 // text goes nowhere.
 void OutputDebugStringA(const char* text);
+
+// A window, as the engine's records name it.
+typedef struct HWND__* HWND;
