@@ -1,11 +1,16 @@
 // The catch-up after a stall: two Games in one process, meeting over loopback, whose
 // clocks lie far ahead, run generations back to back on the 128 by 128 field. Against
-// it the floor: two bare Field::step calls per generation on two freshly reset match
-// fields, one for each side. Both count one iteration per generation and run the same
-// generations from the reset, so their times compare directly; the run ends with the
-// ratio.
+// it two floors, both counting one iteration per generation from the reset:
+//   - two bare Field::step calls, one for each side's freshly reset match field;
+//   - the same two steps plus every datagram the lockstep run sent in that generation
+//     (each resend of the queue, each acknowledgement), sent again with the same size
+//     by a bare sendto and taken in by a bare recvfrom on loopback.
+// The datagrams are counted by interposing sendto and recvfrom (below), so the run ends
+// with how many of them a generation costs and both ratios.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,13 +22,80 @@
 #include <vector>
 
 #include "tests/support/free_port.h"
-#include "game//match/game.h"
+#include "game/match/game.h"
 
 namespace {
 
 constexpr int kSide = 128;
 constexpr int64_t kGenerations = 20000;
 constexpr uint32_t kFar = 0xFFFFFFFFu;
+
+// --- What the lockstep run does on the sockets ---
+
+// The sizes of the datagrams sent while recording, and where each generation's end.
+struct DatagramLog {
+    bool recording = false;
+    std::vector<uint8_t> sizes;
+    std::vector<size_t> generationEnds;
+    int64_t receives = 0;       // recvfrom calls
+    int64_t emptyReceives = 0;  // of them, those that found nothing
+
+    void start(int64_t generations) {
+        sizes.clear();
+        generationEnds.clear();
+        // Room for far more than a generation sends, so recording never allocates.
+        sizes.reserve(static_cast<size_t>(generations) * 64);
+        generationEnds.reserve(static_cast<size_t>(generations));
+        receives = 0;
+        emptyReceives = 0;
+        recording = true;
+    }
+    void endGeneration() { generationEnds.push_back(sizes.size()); }
+    size_t generations() const { return generationEnds.size(); }
+    size_t beginOf(size_t generation) const {
+        return generation == 0 ? 0 : generationEnds[generation - 1];
+    }
+};
+
+DatagramLog datagrams;
+
+using SendTo = ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t);
+using ReceiveFrom = ssize_t (*)(int, void*, size_t, int, sockaddr*, socklen_t*);
+
+SendTo realSendTo() {
+    static const SendTo real = reinterpret_cast<SendTo>(dlsym(RTLD_NEXT, "sendto"));
+    return real;
+}
+
+ReceiveFrom realReceiveFrom() {
+    static const ReceiveFrom real = reinterpret_cast<ReceiveFrom>(dlsym(RTLD_NEXT, "recvfrom"));
+    return real;
+}
+
+}  // namespace
+
+// This program's own sendto and recvfrom: the linker binds the channel's calls to them
+// rather than to the C library's, and they count before passing each call on. The
+// floor's bare calls come through here too, so both pay the same for the counting.
+extern "C" ssize_t sendto(int fd, const void* bytes, size_t length, int flags,
+                          const sockaddr* address, socklen_t addressLength) {
+    if (datagrams.recording && datagrams.sizes.size() < datagrams.sizes.capacity()) {
+        datagrams.sizes.push_back(static_cast<uint8_t>(length));
+    }
+    return realSendTo()(fd, bytes, length, flags, address, addressLength);
+}
+
+extern "C" ssize_t recvfrom(int fd, void* buffer, size_t length, int flags, sockaddr* address,
+                            socklen_t* addressLength) {
+    const ssize_t received = realReceiveFrom()(fd, buffer, length, flags, address, addressLength);
+    if (datagrams.recording) {
+        ++datagrams.receives;
+        datagrams.emptyReceives += received < 0;
+    }
+    return received;
+}
+
+namespace {
 
 uint32_t bothCompleted(const Game& server, const Game& client) {
     const uint32_t s = server.commands.currentGeneration();
@@ -33,7 +105,9 @@ uint32_t bothCompleted(const Game& server, const Game& client) {
 
 // Each update runs as far as the other side's commands allow, at most three generations
 // ahead of it, so the two sides take turns until both have completed the iteration's
-// generation; some iterations find it done already.
+// generation; some iterations find it done already. Every repetition starts a new
+// match and records its datagrams afresh; they are the same each time, since loopback
+// delivers a datagram before sendto returns and the turns are always the same.
 void lockstep(benchmark::State& state) {
     const int port = freeUdpPort();
     Game server;
@@ -50,21 +124,29 @@ void lockstep(benchmark::State& state) {
     }
 
     uint32_t target = bothCompleted(server, client);
+    datagrams.start(state.max_iterations);
     for (auto _ : state) {
         ++target;
         for (int turn = 0; bothCompleted(server, client) < target; ++turn) {
             if (turn == 1000000) {
+                datagrams.recording = false;
                 state.SkipWithError("the lockstep stalled");
                 return;
             }
             server.update(kFar);
             client.update(kFar);
         }
+        datagrams.endGeneration();
     }
+    datagrams.recording = false;
     benchmark::DoNotOptimize(server.stats);
     benchmark::DoNotOptimize(client.stats);
     state.counters["gen_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate);
+    const double generations = static_cast<double>(state.iterations());
+    state.counters["sent"] = static_cast<double>(datagrams.sizes.size()) / generations;
+    state.counters["reads"] = static_cast<double>(datagrams.receives) / generations;
+    state.counters["empty_reads"] = static_cast<double>(datagrams.emptyReceives) / generations;
 }
 
 // The field as Game::reset leaves it.
@@ -90,6 +172,73 @@ void twoSteps(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 
+sockaddr_in loopbackAddress(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A non-blocking socket on 127.0.0.1 with a port of the system's choice, as the
+// channel's socket is non-blocking.
+int openBound(sockaddr_in* address) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    *address = loopbackAddress(0);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(address), sizeof *address);
+    socklen_t length = sizeof *address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(address), &length);
+    return fd;
+}
+
+// Generation i of the floor: the two steps, then generation i's datagrams of the
+// lockstep run, each sent from one socket to the other and read there, with the
+// sender's address taken as the channel takes it.
+void stepsAndDatagrams(benchmark::State& state) {
+    if (datagrams.generations() == 0) {
+        state.SkipWithError("needs the datagrams of lockstep_generation, which runs first");
+        return;
+    }
+    Field server;
+    Field client;
+    resetLikeAMatch(server);
+    resetLikeAMatch(client);
+    sockaddr_in fromAddress;
+    sockaddr_in toAddress;
+    const int from = openBound(&fromAddress);
+    const int to = openBound(&toAddress);
+    uint8_t bytes[4 + kMaxPayload] = {};
+    uint8_t buffer[4 + kMaxPayload];
+
+    size_t generation = 0;
+    for (auto _ : state) {
+        server.step();
+        client.step();
+        benchmark::DoNotOptimize(server.counters);
+        benchmark::DoNotOptimize(client.counters);
+        const size_t end = datagrams.generationEnds[generation];
+        for (size_t i = datagrams.beginOf(generation); i < end; ++i) {
+            const ssize_t size = datagrams.sizes[i];
+            ::sendto(from, bytes, static_cast<size_t>(size), 0,
+                     reinterpret_cast<const sockaddr*>(&toAddress), sizeof toAddress);
+            sockaddr_in sender;
+            socklen_t senderLength = sizeof sender;
+            if (::recvfrom(to, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender),
+                           &senderLength) != size) {
+                state.SkipWithError("a loopback datagram went missing");
+                break;
+            }
+        }
+        benchmark::ClobberMemory();
+        generation = (generation + 1) % datagrams.generations();
+    }
+    ::close(from);
+    ::close(to);
+    state.counters["gen_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(lockstep)
     ->Name("lockstep_generation")
     ->Iterations(kGenerations)
@@ -97,6 +246,11 @@ BENCHMARK(lockstep)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(twoSteps)
     ->Name("two_field_steps")
+    ->Iterations(kGenerations)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(stepsAndDatagrams)
+    ->Name("two_steps_and_datagrams")
     ->Iterations(kGenerations)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
@@ -129,11 +283,24 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const double pair = reporter.microsecondsOf["lockstep_generation"];
-    const double floor = reporter.microsecondsOf["two_field_steps"];
-    if (pair > 0 && floor > 0) {
+    const double steps = reporter.microsecondsOf["two_field_steps"];
+    const double floor = reporter.microsecondsOf["two_steps_and_datagrams"];
+    if (datagrams.generations() > 0) {
+        const double generations = static_cast<double>(datagrams.generations());
+        std::printf("a lockstep generation sends and reads %.2f datagrams and makes %.2f reads "
+                    "that find nothing\n",
+                    static_cast<double>(datagrams.sizes.size()) / generations,
+                    static_cast<double>(datagrams.emptyReceives) / generations);
+    }
+    if (pair > 0 && steps > 0) {
         std::printf("lockstep generation %.2f us (%.0f gen/s), two bare steps %.2f us, "
                     "ratio %.2f (goal at most 1.50)\n",
-                    pair, 1e6 / pair, floor, pair / floor);
+                    pair, 1e6 / pair, steps, pair / steps);
+    }
+    if (pair > 0 && floor > 0) {
+        std::printf("lockstep generation %.2f us, two bare steps with its datagrams %.2f us, "
+                    "ratio %.2f (goal at most 1.20)\n",
+                    pair, floor, pair / floor);
     }
     return 0;
 }
