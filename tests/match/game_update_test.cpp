@@ -86,10 +86,11 @@ void ownDeadArea(Game& game, int x0, int y0, int size, int player) {
     }
 }
 
-// Three live cells of player 1 in a corner shape: the fourth cell of their square is
-// born for player 1 and nobody dies.
-void cornerOfThree(Game& game, int x, int y) {
-    const uint32_t live = 1 | cell::kAlive | cell::visibleTo(1);
+// Three live cells of one owner (player 1 unless told) in a corner shape: the fourth
+// cell of their square is born, counted for that owner, and nobody dies.
+void cornerOfThree(Game& game, int x, int y, uint32_t owner = 1) {
+    const uint32_t seen = owner != 0 ? cell::visibleTo(static_cast<int>(owner)) : 0;
+    const uint32_t live = owner | cell::kAlive | seen;
     setCell(game, x, y, live);
     setCell(game, x + 1, y, live);
     setCell(game, x, y + 1, live);
@@ -274,4 +275,69 @@ TEST_F(LoneSideTest, CommandsOfOtherTypesAreIgnored) {
     EXPECT_EQ(game.stats[1].energy, 100u);
     game.applyCommand(CommandEntry{1, Command{0, 60, 60, 0, 2}});
     EXPECT_EQ(game.stats[1].energy, 68u);
+}
+
+TEST_F(LoneSideTest, PatternIsPaidFromTheBalanceBeforeItsGenerationsChange) {
+    // Player 2's glider lands in a generation whose deaths and births would carry the
+    // energy across the cost of 32; the cost test sees the balance before that change.
+    struct Case {
+        const char* name;
+        uint32_t energy;
+        int deaths;
+        int births;
+        bool placed;
+        uint32_t energyAfter;
+    };
+    const Case cases[] = {
+        {"31, and three deaths would lift it to 37", 31, 3, 0, false, 37},
+        {"32, and two births would take it to 30", 32, 0, 2, true, 4294967294u},  // 0 - 2
+    };
+    ASSERT_TRUE(game.update(75));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearField(game);
+        const uint32_t lone = 2 | cell::kAlive | cell::visibleTo(2);
+        for (int i = 0; i < c.deaths; ++i) {
+            setCell(game, 10 + 4 * i, 100, lone);
+        }
+        for (int i = 0; i < c.births; ++i) {
+            cornerOfThree(game, 10 + 5 * i, 10, 2);
+        }
+        ownDeadArea(game, 60, 60, 5, 2);
+        game.stats[2].energy = c.energy;
+        const Command glider{0, 60, 60, 0, 2};
+        game.commands.putRemote(2, game.commands.currentGeneration() + 1, 1, &glider);
+
+        ASSERT_TRUE(game.update(game.gameTime + 25));
+        ASSERT_EQ(game.field.counters[2].deaths, static_cast<uint32_t>(c.deaths));
+        ASSERT_EQ(game.field.counters[2].births, static_cast<uint32_t>(c.births));
+        EXPECT_EQ((game.field.cellAt(62, 61) & cell::kAlive) != 0, c.placed);
+        EXPECT_EQ(game.stats[2].energy, c.energyAfter);
+    }
+}
+
+TEST_F(LoneSideTest, EveryRecordFollowsTheEnergyRuleNobodysAndPlayerThreesToo) {
+    // Per owner 0 to 3: lone cells that die and corners that bear one cell each.
+    const int deaths[kMaxPlayers] = {3, 10, 0, 2};
+    const int births[kMaxPlayers] = {1, 3, 5, 1};
+    const uint32_t before[kMaxPlayers] = {100, 200, 300, 400};
+    const uint32_t after[kMaxPlayers] = {105, 217, 295, 403};  // + 2 x deaths - births
+    clearField(game);
+    for (uint32_t owner = 0; owner < kMaxPlayers; ++owner) {
+        const int band = 20 + 25 * static_cast<int>(owner);
+        for (int i = 0; i < deaths[owner]; ++i) {
+            setCell(game, 10 + 4 * i, band, owner | cell::kAlive);
+        }
+        for (int i = 0; i < births[owner]; ++i) {
+            cornerOfThree(game, 10 + 5 * i, band + 10, owner);
+        }
+        game.stats[owner].energy = before[owner];
+    }
+    ASSERT_TRUE(game.update(25));
+    for (int owner = 0; owner < kMaxPlayers; ++owner) {
+        SCOPED_TRACE(owner);
+        ASSERT_EQ(game.field.counters[owner].deaths, static_cast<uint32_t>(deaths[owner]));
+        ASSERT_EQ(game.field.counters[owner].births, static_cast<uint32_t>(births[owner]));
+        EXPECT_EQ(game.stats[owner].energy, after[owner]);
+    }
 }
