@@ -247,3 +247,45 @@ TEST_F(FakeServerTest, HostileCommandsAreDroppedAndTheMatchGoesOn) {
     ASSERT_TRUE(pumpUntil([&] { client.update(1000); drain(server); },
                           [&] { return client.commands.currentGeneration() == 4; }));
 }
+
+namespace {
+
+struct FieldSize {
+    uint32_t width, height;
+    bool accepted;
+};
+
+// A fresh client for each size, since an accepted GAMEINFO starts its match.
+class GameInfoBoundsTest : public FakeServerTest, public testing::WithParamInterface<FieldSize> {};
+
+}  // namespace
+
+TEST_P(GameInfoBoundsTest, FieldSidesFrom3To1024AreAccepted) {
+    const FieldSize size = GetParam();
+    testing::internal::CaptureStderr();
+    sendWords(server, {kPacketGameInfo, size.width, size.height, 2});
+    settle();
+    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::string dropped = "LOGIC WARNING: dropped GAMEINFO with field " +
+                                std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                " player 2";
+    if (size.accepted) {
+        EXPECT_EQ(client.state, Game::kRunning);
+        EXPECT_EQ(client.field.width, static_cast<int>(size.width));
+        EXPECT_EQ(client.field.height, static_cast<int>(size.height));
+        EXPECT_EQ(countLine(lines, dropped), 0) << testing::PrintToString(lines);
+    } else {
+        EXPECT_EQ(client.state, Game::kWaitingForInfo);
+        EXPECT_EQ(client.field.cellsPerBuffer, 0);
+        EXPECT_EQ(countLine(lines, dropped), 1) << testing::PrintToString(lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, GameInfoBoundsTest,
+    testing::Values(FieldSize{3, 128, true}, FieldSize{128, 3, true}, FieldSize{1024, 128, true},
+                    FieldSize{128, 1024, true}, FieldSize{2, 128, false}, FieldSize{128, 2, false},
+                    FieldSize{1025, 128, false}, FieldSize{128, 1025, false}),
+    [](const testing::TestParamInfo<FieldSize>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
