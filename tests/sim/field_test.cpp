@@ -404,3 +404,38 @@ TEST(FieldStep, MatchesThePlainRuleFromTheMatchStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A live line across the whole interior of a 520-column row: every dead cell above and
+// below it but the first and last has three live neighbours, so each of those two rows
+// has 516 births in one step, and the line's two ends die.
+TEST(FieldStep, CountsEveryBirthOfALongRow) {
+    struct Case {
+        uint32_t owner;
+        int record;  // the owner value the births and deaths count for
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line of owner " << c.owner);
+        Field field;
+        field.resize(520, 9);
+        for (int x = 1; x <= 518; ++x) {
+            field.current()[4 * field.width + x] = c.owner | kLive;
+        }
+        ReferenceField reference = snapshotOf(field);
+        field.step();
+        referenceStep(reference);
+
+        ASSERT_EQ(firstDifference(reference.cells, field.cells, field.cellsPerBuffer, field.width), "");
+        Counts expected = noCounts();
+        expected[c.record] = {2 * 516, 2};
+        EXPECT_EQ(countsOf(field), expected);
+        for (int owner = 0; owner < 4; ++owner) {
+            EXPECT_EQ(field.counters[owner].births, reference.counters[owner].births) << owner;
+            EXPECT_EQ(field.counters[owner].deaths, reference.counters[owner].deaths) << owner;
+        }
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,20 @@ TEST_F(Placement, EachRotationMakesItsCellsAlive) {
         fillOwner(1);
         ASSERT_TRUE(place(3, 4, c.rotation, c.pattern));
         EXPECT_EQ(liveCellsFrom(3, 4), c.live);
+    }
+}
+
+TEST_F(Placement, CellAndBlockMakeTheirCellsAliveInEveryRotation) {
+    const CellSet cellAlone = {{0, 0}};
+    const CellSet block = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        SCOPED_TRACE(testing::Message() << "rotation " << rotation);
+        fillOwner(1);
+        ASSERT_TRUE(place(3, 4, rotation, 0));
+        EXPECT_EQ(liveCellsFrom(3, 4), cellAlone);
+        fillOwner(1);
+        ASSERT_TRUE(place(3, 4, rotation, 1));
+        EXPECT_EQ(liveCellsFrom(3, 4), block);
     }
 }
 
@@ -258,6 +273,28 @@ TEST(PatternTable, HoldsTheFourPatternsWithTheirCosts) {
             live += p.cells[i];
         }
         EXPECT_EQ(live, liveCells[index]);
+    }
+}
+
+TEST(PatternTable, RowsHoldTheirCellsRowByRow) {
+    // Each row's cells as the table gives them, row 0 first, "/" between rows.
+    const char* const cells[kPatternCount] = {
+        "1",
+        "0000/0110/0110/0000",
+        "00000/00100/00010/01110/00000",
+        "00000/01110/00000",
+    };
+    for (int index = 0; index < kPatternCount; ++index) {
+        SCOPED_TRACE(index);
+        const Pattern& p = kPatterns[index];
+        std::string rows;
+        for (int r = 0; r < p.height; ++r) {
+            if (r > 0) rows += '/';
+            for (int c = 0; c < p.width; ++c) {
+                rows += static_cast<char>('0' + p.cells[r * p.width + c]);
+            }
+        }
+        EXPECT_EQ(rows, cells[index]);
     }
 }
 
