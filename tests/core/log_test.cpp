@@ -3,6 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -44,6 +50,34 @@ void inFreshProcess(Body body, testing::Matcher<const std::string&> stderrText) 
             std::exit(0);
         },
         testing::ExitedWithCode(0), stderrText);
+}
+
+// The file a descriptor of this process names, or "" when it names none.
+std::string fileOfDescriptor(int fd) {
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
+}
+
+// A descriptor of this process open on `path`, or -1.
+int descriptorOf(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) return -1;
+    int found = -1;
+    DIR* folder = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] != '.' && fileOfDescriptor(fd) == resolved) found = fd;
+    }
+    closedir(folder);
+    return found;
+}
+
+// Bytes of `path` on disk, as another reader sees them.
+long long bytesOnDisk(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
 
 }  // namespace
@@ -127,4 +161,50 @@ TEST_F(LogTest, LineBeforeAnAbortIsOnStderr) {
             std::abort();
         },
         testing::HasSubstr("FATAL: going down 3\n"));
+}
+
+TEST_F(LogTest, ASecondOpenLeavesTheFirstFileOpen) {
+    const std::string second = path + ".second";
+    std::remove(second.c_str());
+    inFreshProcess(
+        [&] {
+            logOpenFile(path.c_str());
+            const int first = descriptorOf(path);
+            logMessage("first");
+            logOpenFile(second.c_str());
+            logMessage("second");
+            const bool stillOpen = first >= 0 && descriptorOf(path) == first;
+            std::fprintf(stderr, "first file %s\n", stillOpen ? "still open" : "closed");
+        },
+        testing::Eq("first\nsecond\nfirst file still open\n"));
+    // Both streams are written out when the process ends.
+    EXPECT_EQ(fileText(), "first\n");
+    std::ifstream in(second);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "second\n");
+    std::remove(second.c_str());
+}
+
+TEST_F(LogTest, LinesReachTheDiskOnlyWhenTheStreamIsWrittenOut) {
+    inFreshProcess(
+        [&] {
+            logOpenFile(path.c_str());
+            logMessage("held %d", 1);
+            std::fprintf(stderr, "on disk: %lld bytes\n", bytesOnDisk(path));
+        },
+        testing::Eq("held 1\non disk: 0 bytes\n"));
+    // The orderly exit wrote the stream's buffer out.
+    EXPECT_EQ(fileText(), "held 1\n");
+
+    std::remove(path.c_str());
+    EXPECT_DEATH(
+        {
+            logOpenFile(path.c_str());
+            logMessage("lost %d", 2);
+            std::abort();
+        },
+        testing::HasSubstr("lost 2\n"));
+    // An abort writes nothing out: the short line never left the buffer.
+    EXPECT_EQ(fileText(), "");
 }
