@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/loopback_socket.h"
 #include "tests/support/free_port.h"
 #include "game//net/net_channel.h"
 
@@ -21,26 +22,6 @@ constexpr long kMaxSpins = 10'000'000;
 
 double channelRate = 0;
 double floorRate = 0;
-
-sockaddr_in loopbackAddress(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A non-blocking socket on 127.0.0.1 with a port of the system's choice.
-int openBound(uint16_t* port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ::fcntl(fd, F_SETFL, O_NONBLOCK);
-    sockaddr_in address = loopbackAddress(0);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *port = ntohs(address.sin_port);
-    return fd;
-}
 
 bool queueEmpty(const NetChannel& channel) {
     for (const SendSlot& slot : channel.slots) {

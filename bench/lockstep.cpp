@@ -10,7 +10,6 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/loopback_socket.h"
 #include "tests/support/free_port.h"
 #include "game/match/game.h"
 
@@ -35,6 +35,7 @@ constexpr uint32_t kFar = 0xFFFFFFFFu;
 // The sizes of the datagrams sent while recording, and where each generation's end.
 struct DatagramLog {
     bool recording = false;
+    bool overflowed = false;  // more datagrams than the room made for them
     std::vector<uint8_t> sizes;
     std::vector<size_t> generationEnds;
     int64_t receives = 0;       // recvfrom calls
@@ -48,6 +49,7 @@ struct DatagramLog {
         generationEnds.reserve(static_cast<size_t>(generations));
         receives = 0;
         emptyReceives = 0;
+        overflowed = false;
         recording = true;
     }
     void endGeneration() { generationEnds.push_back(sizes.size()); }
@@ -79,8 +81,12 @@ ReceiveFrom realReceiveFrom() {
 // floor's bare calls come through here too, so both pay the same for the counting.
 extern "C" ssize_t sendto(int fd, const void* bytes, size_t length, int flags,
                           const sockaddr* address, socklen_t addressLength) {
-    if (datagrams.recording && datagrams.sizes.size() < datagrams.sizes.capacity()) {
-        datagrams.sizes.push_back(static_cast<uint8_t>(length));
+    if (datagrams.recording) {
+        if (datagrams.sizes.size() < datagrams.sizes.capacity()) {
+            datagrams.sizes.push_back(static_cast<uint8_t>(length));
+        } else {
+            datagrams.overflowed = true;
+        }
     }
     return realSendTo()(fd, bytes, length, flags, address, addressLength);
 }
@@ -139,6 +145,11 @@ void lockstep(benchmark::State& state) {
         datagrams.endGeneration();
     }
     datagrams.recording = false;
+    if (datagrams.overflowed) {
+        datagrams.generationEnds.clear();
+        state.SkipWithError("more datagrams than the log has room for");
+        return;
+    }
     benchmark::DoNotOptimize(server.stats);
     benchmark::DoNotOptimize(client.stats);
     state.counters["gen_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -172,26 +183,6 @@ void twoSteps(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 
-sockaddr_in loopbackAddress(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A non-blocking socket on 127.0.0.1 with a port of the system's choice, as the
-// channel's socket is non-blocking.
-int openBound(sockaddr_in* address) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    *address = loopbackAddress(0);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(address), sizeof *address);
-    socklen_t length = sizeof *address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(address), &length);
-    return fd;
-}
-
 // Generation i of the floor: the two steps, then generation i's datagrams of the
 // lockstep run, each sent from one socket to the other and read there, with the
 // sender's address taken as the channel takes it.
@@ -204,10 +195,11 @@ void stepsAndDatagrams(benchmark::State& state) {
     Field client;
     resetLikeAMatch(server);
     resetLikeAMatch(client);
-    sockaddr_in fromAddress;
-    sockaddr_in toAddress;
-    const int from = openBound(&fromAddress);
-    const int to = openBound(&toAddress);
+    uint16_t fromPort;
+    uint16_t toPort;
+    const int from = openBound(&fromPort);
+    const int to = openBound(&toPort);
+    const sockaddr_in toAddress = loopbackAddress(toPort);
     uint8_t bytes[4 + kMaxPayload] = {};
     uint8_t buffer[4 + kMaxPayload];
 

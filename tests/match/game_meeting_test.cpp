@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <ostream>
+
 #include "tests/match/match_fixture.h"
 
 namespace {
@@ -254,6 +256,10 @@ struct FieldSize {
     uint32_t width, height;
     bool accepted;
 };
+
+void PrintTo(const FieldSize& size, std::ostream* out) {
+    *out << size.width << "x" << size.height << (size.accepted ? " accepted" : " dropped");
+}
 
 // A fresh client for each size, since an accepted GAMEINFO starts its match.
 class GameInfoBoundsTest : public FakeServerTest, public testing::WithParamInterface<FieldSize> {};
