@@ -4,6 +4,9 @@
 #include <GLFW/glfw3.h>
 
 void GlFixture::SetUp() {
+    glfwSetErrorCallback([](int code, const char* text) {
+        ADD_FAILURE() << "GLFW error 0x" << std::hex << code << ": " << text;
+    });
     // GLFW stays initialised for the whole program; each test gets its own window.
     static const bool initialised = glfwInit() == GLFW_TRUE;
     ASSERT_TRUE(initialised) << "no X display reachable";

@@ -53,6 +53,7 @@ GLint samplerUnit(GLuint program, GLint location) {
 struct MaterialTest : GlFixture {
     void SetUp() override {
         GlFixture::SetUp();
+        if (HasFatalFailure()) return;
         program.assign(new ShaderProgram(kVertex, kFragment));
         ASSERT_NE(program->program, 0u);
         material.assign(new Material(program.get()));
