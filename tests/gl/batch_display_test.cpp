@@ -107,8 +107,10 @@ TEST_F(BatchTest, DrawSetsUpEveryUsedSlotOfTheEightThenDrawsArraysAndDisablesThe
     RenderTarget target(8, 8);
     batch.assign(new Batch());
     batch->material.assign(newMaterial(kColourVertex, kColourFragment));
-    RefHolder<VertexBuffer> a(newBuffer(GL_ARRAY_BUFFER, kQuad, sizeof kQuad));
-    RefHolder<VertexBuffer> b(newBuffer(GL_ELEMENT_ARRAY_BUFFER, kQuad, sizeof kQuad));
+    // Room for every vertex the draw below reads, at any of the strides.
+    const std::vector<float> zeros(32, 0.0f);
+    RefHolder<VertexBuffer> a(newBuffer(GL_ARRAY_BUFFER, zeros.data(), 128));
+    RefHolder<VertexBuffer> b(newBuffer(GL_ELEMENT_ARRAY_BUFFER, zeros.data(), 128));
     // Slots 1, 4 and 7 used; the ones around them free, one of them still holding a buffer.
     const int used[3] = {1, 4, 7};
     const int32_t locations[3] = {3, 5, 9};
@@ -203,7 +205,6 @@ TEST_F(BatchTest, WithAnIndexBufferDrawElementsTakesFirstAsAByteOffset) {
 
 TEST_F(BatchTest, ArraysDrawFromTheFirstVertexWithOneSampler) {
     RenderTarget target(8, 8);
-    target.clear();
     // Two vertices to skip, then the quad.
     const float vertices[12] = {0, 0, 0, 0, -1, 1, -1, -1, 1, 1, 1, -1};
     Material* material = newMaterial(kPositionVertex, kOneSampler);
@@ -217,7 +218,6 @@ TEST_F(BatchTest, ArraysDrawFromTheFirstVertexWithOneSampler) {
 
 TEST_F(BatchTest, TwoSamplersSampleUnitsZeroAndOne) {
     RenderTarget target(8, 8);
-    target.clear();
     Material* material = newMaterial(kPositionVertex, kTwoSamplers);
     RefHolder<Texture> red(newTexture(kRed));
     RefHolder<Texture> blue(newTexture(kBlue));
@@ -232,7 +232,6 @@ TEST_F(BatchTest, TwoSamplersSampleUnitsZeroAndOne) {
 
 TEST_F(BatchTest, AnAttributeIsReadFromItsOffsetWithItsStride) {
     RenderTarget target(8, 8);
-    target.clear();
     // Each vertex: a float to skip, x and y, then red, green and blue: 24 bytes.
     std::vector<float> vertices;
     for (int i = 0; i < 4; ++i) {
@@ -255,7 +254,6 @@ TEST_F(BatchTest, AnAttributeIsReadFromItsOffsetWithItsStride) {
 
 TEST_F(BatchTest, TheBatchsOwnUniformsFollowTheMaterials) {
     RenderTarget target(8, 8);
-    target.clear();
     Material* material = newMaterial(kPositionVertex, kOneSampler);
     RefHolder<Texture> red(newTexture(kRed));
     RefHolder<Texture> blue(newTexture(kBlue));
@@ -338,7 +336,6 @@ TEST_F(BatchTest, ReleasingABatchLetsGoOfEveryHolderOnceInItsOrder) {
 
 TEST_F(BatchTest, AUsedSlotWithoutABufferIsLeftOut) {
     RenderTarget target(8, 8);
-    target.clear();
     Material* material = newMaterial(kPositionVertex, kOneSampler);
     RefHolder<Texture> red(newTexture(kRed));
     material->setSampler("us2_first", red.get());

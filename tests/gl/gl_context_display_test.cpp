@@ -14,16 +14,10 @@ namespace {
 
 using Calls = std::vector<GlCall>;
 
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 // The texture bound to GL_TEXTURE_2D on `unit`; leaves `unit` active.
 GLint textureOnUnit(int unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
-    return integer(GL_TEXTURE_BINDING_2D);
+    return glInteger(GL_TEXTURE_BINDING_2D);
 }
 
 using GlContextTest = GlFixture;
@@ -39,8 +33,8 @@ TEST_F(GlContextTest, BindBufferTakesTheBuffersOwnTargetForMinusOneElseTheGivenO
     recording.stop();
     EXPECT_EQ(recording.calls(), (Calls{{"glBindBuffer", {GL_ARRAY_BUFFER, name}},
                                         {"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, name}}}));
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(name));
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(name));
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(name));
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(name));
 }
 
 TEST_F(GlContextTest, BindBufferWithNullUnbindsTheGivenTargetOnly) {
@@ -52,8 +46,8 @@ TEST_F(GlContextTest, BindBufferWithNullUnbindsTheGivenTargetOnly) {
     context.bindBuffer(nullptr, -1);  // no target to bind: nothing happens
     recording.stop();
     EXPECT_EQ(recording.calls(), (Calls{{"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}}}));
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffer->buffer));
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffer->buffer));
 }
 
 TEST_F(GlContextTest, BindTextureMakesTheUnitActiveFirstUnlessItIsMinusOne) {
@@ -61,14 +55,14 @@ TEST_F(GlContextTest, BindTextureMakesTheUnitActiveFirstUnlessItIsMinusOne) {
     RefHolder<Texture> second(new Texture(GL_NEAREST, GL_NEAREST));
     GlRecording recording;
     context.bindTexture(first.get(), 1);
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
     context.bindTexture(second.get(), -1);
     recording.stop();
     EXPECT_EQ(recording.calls(), (Calls{{"glActiveTexture", {0x84C1}},
                                         {"glBindTexture", {GL_TEXTURE_2D, first->name}},
                                         {"glBindTexture", {GL_TEXTURE_2D, second->name}}}));
     // Unit -1 kept unit 1 active, so the second texture replaced the first there.
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
     EXPECT_EQ(textureOnUnit(1), static_cast<GLint>(second->name));
     EXPECT_EQ(textureOnUnit(0), 0);
 }
@@ -83,9 +77,9 @@ TEST_F(GlContextTest, UseProgramSelectsTheProgramAndAFailedOneSelectsNone) {
 
     GlRecording recording;
     context.useProgram(linked.get());
-    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(linked->program));
+    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(linked->program));
     context.useProgram(failed.get());
-    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), 0);
     recording.stop();
     EXPECT_EQ(recording.calls(),
               (Calls{{"glUseProgram", {linked->program}}, {"glUseProgram", {0}}}));
@@ -97,9 +91,9 @@ TEST_F(GlContextTest, BindFramebufferBindsItsNameAndNullTheWindowsOwn) {
     const Framebuffer framebuffer{target.framebuffer};
     GlRecording recording;
     context.bindFramebuffer(&framebuffer);
-    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(target.framebuffer));
+    EXPECT_EQ(glInteger(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(target.framebuffer));
     context.bindFramebuffer(nullptr);
-    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_FRAMEBUFFER_BINDING), 0);
     recording.stop();
     EXPECT_EQ(recording.calls(), (Calls{{"glBindFramebuffer", {GL_FRAMEBUFFER, target.framebuffer}},
                                         {"glBindFramebuffer", {GL_FRAMEBUFFER, 0}}}));

@@ -25,6 +25,12 @@ void GlFixture::TearDown() {
     }
 }
 
+int32_t glInteger(uint32_t name) {
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
 std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
     return out << "rgba(" << int{pixel.r} << ", " << int{pixel.g} << ", " << int{pixel.b} << ", "
                << int{pixel.a} << ")";
@@ -39,6 +45,8 @@ RenderTarget::RenderTarget(int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 }
 
@@ -46,11 +54,6 @@ RenderTarget::~RenderTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteTextures(1, &colour);
-}
-
-void RenderTarget::clear() {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 Rgba RenderTarget::pixel(int x, int y) const {

@@ -19,14 +19,18 @@ protected:
     GLFWwindow* window = nullptr;
 };
 
+// One integer of GL state, by glGetIntegerv.
+int32_t glInteger(uint32_t name);
+
 struct Rgba {
     uint8_t r, g, b, a;
     bool operator==(const Rgba&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 
-// An RGBA framebuffer of `width` by `height` pixels, bound with its viewport set while
-// it lives; the window's own framebuffer is bound again afterwards.
+// An RGBA framebuffer of `width` by `height` pixels, cleared to transparent black and
+// bound with its viewport set while it lives; the window's own framebuffer is bound
+// again afterwards.
 class RenderTarget {
 public:
     RenderTarget(int width, int height);
@@ -34,7 +38,6 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
-    void clear();  // to transparent black
     Rgba pixel(int x, int y) const;
 
     uint32_t framebuffer = 0;

@@ -31,12 +31,6 @@ const char* const kFragment =
     "  + texture2D(us2_first, vec2(0.5)) + texture2D(us2_second, vec2(0.5));\n"
     "}";
 
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 std::vector<float> uniformValues(GLuint program, GLint location, int count) {
     std::vector<float> values(16, -1.0f);
     glGetUniformfv(program, location, values.data());
@@ -162,7 +156,7 @@ TEST_F(MaterialTest, UseUploadsEveryValueThenBindsEachSamplerOnItsSlotsUnit) {
               }));
 
     const GLuint p = program->program;
-    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(p));
+    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(p));
     EXPECT_EQ(uniformValues(p, location("uf_value"), 1), (std::vector<float>{0.5f}));
     EXPECT_EQ(uniformValues(p, location("uv2_value"), 2), (std::vector<float>{1, 2}));
     EXPECT_EQ(uniformValues(p, location("uv3_value"), 3), (std::vector<float>{3, 4, 5}));
@@ -173,10 +167,10 @@ TEST_F(MaterialTest, UseUploadsEveryValueThenBindsEachSamplerOnItsSlotsUnit) {
               (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
     EXPECT_EQ(samplerUnit(p, location("us2_second")), 0);
     EXPECT_EQ(samplerUnit(p, location("us2_first")), 1);
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(second->name));
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(second->name));
     glActiveTexture(GL_TEXTURE0);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(first->name));
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(first->name));
 }
 
 TEST_F(MaterialTest, AnEmptySlotZeroStopsTheSamplersAndIsTheNextOneFilled) {
@@ -274,12 +268,12 @@ TEST_F(MaterialTest, BlendStateLeavesSwitchesOffOrSetsBlendingInGlsArgumentOrder
                                  {"glBlendFuncSeparate", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
                                                           GL_DST_ALPHA, GL_ONE_MINUS_DST_COLOR}}}));
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
-    EXPECT_EQ(integer(GL_BLEND_SRC_ALPHA), GL_DST_ALPHA);
-    EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_EQ(integer(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_DST_COLOR);
-    EXPECT_EQ(integer(GL_BLEND_EQUATION_RGB), GL_FUNC_SUBTRACT);
-    EXPECT_EQ(integer(GL_BLEND_EQUATION_ALPHA), GL_MAX);
+    EXPECT_EQ(glInteger(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+    EXPECT_EQ(glInteger(GL_BLEND_SRC_ALPHA), GL_DST_ALPHA);
+    EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(glInteger(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_DST_COLOR);
+    EXPECT_EQ(glInteger(GL_BLEND_EQUATION_RGB), GL_FUNC_SUBTRACT);
+    EXPECT_EQ(glInteger(GL_BLEND_EQUATION_ALPHA), GL_MAX);
     float colour[4] = {};
     glGetFloatv(GL_BLEND_COLOR, colour);
     EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
@@ -307,8 +301,8 @@ TEST_F(MaterialTest, DepthStateLeavesSwitchesOffOrSetsTheTestMaskAndFunction) {
                                  {"glDepthMask", {0}},
                                  {"glDepthFunc", {GL_GEQUAL}}}));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_EQ(integer(GL_DEPTH_WRITEMASK), GL_FALSE);
-    EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_GEQUAL);
+    EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK), GL_FALSE);
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_GEQUAL);
 }
 
 TEST_F(MaterialTest, UseGoesProgramUniformsBlendDepth) {

@@ -41,12 +41,6 @@ GLint textureParameter(GLenum name) {
     return value;
 }
 
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 using TextureTest = GlFixture;
 
 }  // namespace
@@ -215,8 +209,8 @@ TEST_F(TextureTest, AnUploadBindsOnTheActiveUnitAndLeavesItActive) {
     glActiveTexture(GL_TEXTURE1);
     uint8_t bytes[16] = {};
     texture->upload(context, layout(2, 2, kImageRgba), bytes);
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture->name));
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture->name));
     glActiveTexture(GL_TEXTURE0);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), 0);
 }
