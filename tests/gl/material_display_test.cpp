@@ -320,3 +320,16 @@ TEST_F(MaterialTest, UseGoesProgramUniformsBlendDepth) {
     EXPECT_EQ(recording.calls()[5], (GlCall{"glDisable", {GL_BLEND}}));
     EXPECT_EQ(recording.calls()[6], (GlCall{"glEnable", {GL_DEPTH_TEST}}));
 }
+
+TEST_F(MaterialTest, ApplyPassesOverAnUnknownCodesFloatsAndStopsAtTheFirstFreeEntry) {
+    UniformStorage& storage = material->uniforms;
+    storage.set(location("uv4_value"), 5, values);  // no such code: 5 floats, no call
+    storage.set(location("uv2_value"), kUniformVec2, values + 5);
+    storage.entries[3].type = kUniformFloat;  // past the free entry 2: never reached
+    glUseProgram(program->program);
+    GlRecording recording;
+    storage.apply(context);
+    recording.stop();
+    EXPECT_EQ(recording.calls(), (Calls{{"glUniform2fv", {location("uv2_value"), 1, storage.pool + 5}}}));
+    EXPECT_EQ(uniformValues(program->program, location("uv2_value"), 2), (std::vector<float>{6, 7}));
+}
