@@ -1,7 +1,7 @@
 // One Batch::draw of a small textured quad through a material with two samplers, against
 // the same GL calls written out by hand on the same GL objects (the floor). glFinish ends
 // every iteration, so the driver's work is in both. Without DISPLAY the program runs its
-// own Xvfb for the length of the run. The run ends with the ratio of the two.
+// own Xvfb for the length of the run. The run ends with the ratio of the two best times.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
@@ -168,8 +168,8 @@ void handDraw(benchmark::State& state) {
     }
 }
 
-BENCHMARK(kitDraw)->Name("kit_draw")->UseRealTime()->Repetitions(9);
-BENCHMARK(handDraw)->Name("hand_draw")->UseRealTime()->Repetitions(9);
+BENCHMARK(kitDraw)->Name("kit_draw")->UseRealTime()->Repetitions(15);
+BENCHMARK(handDraw)->Name("hand_draw")->UseRealTime()->Repetitions(15);
 
 // Prints as the console does and keeps the best time per iteration of each benchmark:
 // the machine is shared, and the best repetition is the one least disturbed.
@@ -194,8 +194,18 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repetitions of both benchmarks take turns in random order, so that a busy
+    // spell of the shared machine slows both alike. A flag given later overrides it.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+    // llvmpipe rasterises in this thread unless told otherwise: with its worker threads,
+    // glFinish mostly waits for them to be scheduled, and on a shared machine that
+    // waiting is noise far larger than the work of either side.
+    setenv("LP_NUM_THREADS", "0", 0);
     OwnDisplay display;
     if (!display.start()) {
         std::fprintf(stderr, "no display: DISPLAY is unset and Xvfb did not start\n");
@@ -219,7 +229,8 @@ int main(int argc, char** argv) {
         glfwTerminate();
         return 1;
     }
-    std::printf("GL: %s, %s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION));
+    std::printf("GL: %s, %s, LP_NUM_THREADS=%s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION),
+                std::getenv("LP_NUM_THREADS"));
     buildScene();
 
     RatioReporter reporter;
