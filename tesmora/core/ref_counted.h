@@ -36,7 +36,7 @@ public:
     RefHolder() : object(nullptr) {}
     explicit RefHolder(T* held) : object(held) {
         if (object != nullptr) {
-            ++object->count;
+            addReference(object);
         }
     }
     ~RefHolder() { reset(); }
@@ -51,17 +51,17 @@ public:
             return;
         }
         if (object != nullptr) {
-            object->release();
+            releaseReference(object);
         }
         object = next;
         if (object != nullptr) {
-            ++object->count;
+            addReference(object);
         }
     }
 
     void reset() {
         if (object != nullptr) {
-            object->release();
+            releaseReference(object);
         }
         object = nullptr;
     }
@@ -72,5 +72,10 @@ public:
     explicit operator bool() const { return object != nullptr; }
 
 private:
+    // Through the base, so that a member of the same name in T (a batch's draw `count`)
+    // is never taken for the reference count.
+    static void addReference(RefCounted* counted) { ++counted->count; }
+    static void releaseReference(RefCounted* counted) { counted->release(); }
+
     T* object;
 };

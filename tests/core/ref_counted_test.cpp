@@ -96,3 +96,24 @@ TEST_F(RefCountedTest, OldObjectIsReleasedBeforeTheNewOneGainsItsReference) {
     EXPECT_EQ(bCountWhenAWentAway, 1);  // only keepB's reference yet
     EXPECT_EQ(b->refCount(), 2);
 }
+
+TEST(RefHolderTest, MembersNamedCountOrReleaseInTheHeldClassAreNotTheReferenceCount) {
+    // A batch has a draw `count` of its own.
+    struct Named : RefCounted {
+        int32_t count = 4;
+        int released = 0;
+        void release() { ++released; }
+    };
+    Named* object = new Named;
+    {
+        RefHolder<Named> first(object);
+        RefHolder<Named> second;
+        second.assign(object);
+        EXPECT_EQ(object->refCount(), 2);
+        second.reset();
+        EXPECT_EQ(object->refCount(), 1);
+        EXPECT_EQ(object->count, 4);
+        EXPECT_EQ(object->released, 0);
+    }
+    // The last holder destroyed it; ASan would see the object outlive its holders.
+}

@@ -1,0 +1,252 @@
+// One Batch::draw of a small textured quad through a material with two samplers, against
+// the same GL calls written out by hand on the same GL objects (the floor). glFinish ends
+// every iteration, so the driver's work is in both. Without DISPLAY the program runs its
+// own Xvfb for the length of the run. The run ends with the ratio of the two best times.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tesmora/gl/batch.h"
+#include "tesmora/gl/gl_context.h"
+#include "tesmora/gl/image.h"
+#include "tesmora/gl/material.h"
+#include "tesmora/gl/texture.h"
+#include "tesmora/gl/vertex_buffer.h"
+
+namespace {
+
+// An Xvfb of our own when there is no display; it picks a free display number itself.
+class OwnDisplay {
+public:
+    bool start() {
+        if (std::getenv("DISPLAY") != nullptr) return true;
+        int ends[2];
+        if (pipe(ends) != 0) return false;
+        server = fork();
+        if (server == 0) {
+            close(ends[0]);
+            char fd[16];
+            std::snprintf(fd, sizeof fd, "%d", ends[1]);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        if (server < 0) return false;
+        // Xvfb writes its display number once it accepts connections.
+        char number[16] = {};
+        pollfd ready{ends[0], POLLIN, 0};
+        const bool answered = poll(&ready, 1, 20000) == 1 && read(ends[0], number, sizeof number - 1) > 0;
+        close(ends[0]);
+        if (!answered) return false;
+        char name[20];
+        std::snprintf(name, sizeof name, ":%d", std::atoi(number));
+        setenv("DISPLAY", name, 1);
+        return true;
+    }
+    ~OwnDisplay() {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t server = -1;
+};
+
+// The field renderer's shader pair, near enough: two samplers over a quad.
+const char* const kVertex =
+    "attribute vec4 av4_vertex;\n"
+    "varying vec2 vv2_field;\n"
+    "void main() {\n"
+    "gl_Position = av4_vertex;\n"
+    "vv2_field = av4_vertex.xy * .5 + vec2(.5);\n"
+    "}";
+const char* const kFragment =
+    "uniform sampler2D us2_colormap, us2_metadata;\n"
+    "varying vec2 vv2_field;\n"
+    "void main() {\n"
+    "vec4 basecolor = texture2D(us2_colormap, vv2_field);\n"
+    "vec2 metadata = texture2D(us2_metadata, vv2_field).rg;\n"
+    "gl_FragColor = (basecolor + vec4(metadata.r * .5)) * metadata.g;\n"
+    "}";
+const float kQuad[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
+constexpr int kTarget = 64;   // pixels a side of the framebuffer drawn into
+constexpr int kField = 128;   // texels a side of both textures
+
+struct Scene {
+    GlContext context;
+    RefHolder<Batch> batch;
+    RefHolder<Texture> colour;
+    RefHolder<Texture> metadata;
+    GLuint framebuffer = 0;
+    GLuint target = 0;
+};
+Scene* scene = nullptr;
+
+Texture* newTexture(GlContext& context, uint32_t format) {
+    ImageMeta meta{kField, kField, format, 0, 0};
+    meta.computeLayout();
+    std::vector<uint8_t> pixels(static_cast<size_t>(meta.height * meta.stride), 0x7F);
+    Texture* texture = new Texture(GL_NEAREST, GL_NEAREST);
+    texture->upload(context, meta, pixels.data());
+    return texture;
+}
+
+void buildScene() {
+    scene = new Scene;
+    GlContext& context = scene->context;
+    scene->colour.assign(newTexture(context, kImageRgba));
+    scene->metadata.assign(newTexture(context, kImageRedGreen));
+    RefHolder<ShaderProgram> program(new ShaderProgram(kVertex, kFragment));
+    Material* material = new Material(program.get());
+    material->setSampler("us2_colormap", scene->colour.get());
+    material->setSampler("us2_metadata", scene->metadata.get());
+    RefHolder<VertexBuffer> quad(new VertexBuffer(GL_ARRAY_BUFFER));
+    quad->load(context, kQuad, sizeof kQuad, GL_STATIC_DRAW);
+    scene->batch.assign(new Batch());
+    scene->batch->material.assign(material);
+    scene->batch->setAttribSource(program->attribLocation("av4_vertex"), quad.get(), 2, 0, 8);
+    scene->batch->first = 0;
+    scene->batch->count = 4;
+    scene->batch->primitive = GL_TRIANGLE_STRIP;
+
+    glGenTextures(1, &scene->target);
+    glBindTexture(GL_TEXTURE_2D, scene->target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTarget, kTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &scene->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene->target, 0);
+    glViewport(0, 0, kTarget, kTarget);
+}
+
+void kitDraw(benchmark::State& state) {
+    Batch& batch = *scene->batch;
+    for (auto _ : state) {
+        batch.draw(scene->context);
+        glFinish();
+    }
+}
+
+// What the batch does, by hand: every name and location looked up before the loop.
+void handDraw(benchmark::State& state) {
+    const Batch& batch = *scene->batch;
+    const GLuint program = batch.material->program->program;
+    const GLint colourMap = glGetUniformLocation(program, "us2_colormap");
+    const GLint metadataMap = glGetUniformLocation(program, "us2_metadata");
+    const GLuint vertex = static_cast<GLuint>(glGetAttribLocation(program, "av4_vertex"));
+    const GLuint quad = batch.sources[0].buffer->buffer;
+    const GLuint colour = scene->colour->name;
+    const GLuint metadata = scene->metadata->name;
+    for (auto _ : state) {
+        glUseProgram(program);
+        glUniform1i(colourMap, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glUniform1i(metadataMap, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, metadata);
+        glBindBuffer(GL_ARRAY_BUFFER, quad);
+        glVertexAttribPointer(vertex, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        glEnableVertexAttribArray(vertex);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(vertex);
+        glFinish();
+    }
+}
+
+BENCHMARK(kitDraw)->Name("kit_draw")->UseRealTime()->Repetitions(15);
+BENCHMARK(handDraw)->Name("hand_draw")->UseRealTime()->Repetitions(15);
+
+// Prints as the console does and keeps the best time per iteration of each benchmark:
+// the machine is shared, and the best repetition is the one least disturbed.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double ns = run.GetAdjustedRealTime() * 1e9 /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            double& best = bestNs[run.run_name.function_name];
+            if (best == 0 || ns < best) best = ns;
+        }
+    }
+
+    std::map<std::string, double> bestNs;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The repetitions of both benchmarks take turns in random order, so that a busy
+    // spell of the shared machine slows both alike. A flag given later overrides it.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+    // llvmpipe rasterises in this thread unless told otherwise: with its worker threads,
+    // glFinish mostly waits for them to be scheduled, and on a shared machine that
+    // waiting is noise far larger than the work of either side.
+    setenv("LP_NUM_THREADS", "0", 0);
+    OwnDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "no display: DISPLAY is unset and Xvfb did not start\n");
+        return 1;
+    }
+    if (glfwInit() != GLFW_TRUE) {
+        std::fprintf(stderr, "GLFW cannot reach the display %s\n", std::getenv("DISPLAY"));
+        return 1;
+    }
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(kTarget, kTarget, "", nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "no GL context\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "glewInit failed\n");
+        glfwTerminate();
+        return 1;
+    }
+    std::printf("GL: %s, %s, LP_NUM_THREADS=%s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION),
+                std::getenv("LP_NUM_THREADS"));
+    buildScene();
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    delete scene;
+    glfwDestroyWindow(window);
+    glfwTerminate();
+
+    const double kit = reporter.bestNs["kit_draw"];
+    const double hand = reporter.bestNs["hand_draw"];
+    if (kit > 0 && hand > 0) {
+        std::printf("textured quad, two samplers, glFinish each: kit_draw %.0f ns, hand_draw %.0f ns, "
+                    "ratio %.3f (goal at most 1.1)\n",
+                    kit, hand, kit / hand);
+    }
+    return 0;
+}

@@ -1,0 +1,64 @@
+#include "tests/gl/gl_fixture.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+void GlFixture::SetUp() {
+    glfwSetErrorCallback([](int code, const char* text) {
+        ADD_FAILURE() << "GLFW error 0x" << std::hex << code << ": " << text;
+    });
+    // GLFW stays initialised for the whole program; each test gets its own window.
+    static const bool initialised = glfwInit() == GLFW_TRUE;
+    ASSERT_TRUE(initialised) << "no X display reachable";
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    window = glfwCreateWindow(32, 32, "", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
+}
+
+void GlFixture::TearDown() {
+    if (window != nullptr) {
+        glfwMakeContextCurrent(nullptr);
+        glfwDestroyWindow(window);
+    }
+}
+
+int32_t glInteger(uint32_t name) {
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
+    return out << "rgba(" << int{pixel.r} << ", " << int{pixel.g} << ", " << int{pixel.b} << ", "
+               << int{pixel.a} << ")";
+}
+
+RenderTarget::RenderTarget(int width, int height) {
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+}
+
+RenderTarget::~RenderTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &colour);
+}
+
+Rgba RenderTarget::pixel(int x, int y) const {
+    Rgba value{};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &value);
+    return value;
+}
