@@ -59,14 +59,7 @@ void setMouseKeyFlags(WPARAM flags) {
 // native warp makes no event of its own: GLFW drops the motion to a position it warped to.
 BOOL SetCursorPos(int x, int y) {
     setCursorScreenPosition(x, y);
-    PlatformWindow* over = nullptr;
-    for (int i = 0; i < kMaxWindows; ++i) {
-        PlatformWindow* window = windowAt(i);
-        if (window != nullptr && window->visible && x >= window->x && y >= window->y &&
-            x < window->x + window->width && y < window->y + window->height) {
-            over = window;
-        }
-    }
+    PlatformWindow* over = windowAtPoint(x, y);
     if (over != nullptr) {
         if (over->native != nullptr) {
             nativeWarpCursor(over, x - over->x, y - over->y);

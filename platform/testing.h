@@ -12,3 +12,6 @@ void platformTestReleaseClock();
 
 // timeBeginPeriod calls not yet matched by timeEndPeriod.
 int platformTestRaisedPeriods();
+
+// DefWindowProcW calls since the process began.
+int platformTestDefaultCalls();

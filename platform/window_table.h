@@ -38,6 +38,7 @@ struct PlatformWindow {
     int x, y;
     int width, height;
     bool visible;
+    unsigned zOrder;  // higher is nearer the top; showing and focusing raise a window
     char caption[256];  // UTF-8
     PlatformDc dc;
     PlatformContext context;
@@ -49,6 +50,8 @@ PlatformWindow* liveWindow(HWND handle);
 HWND handleOf(PlatformWindow* window);
 // The live window at `index` of the table, or null; for loops over all windows.
 PlatformWindow* windowAt(int index);
+// The visible window on top at a screen point, or null.
+PlatformWindow* windowAtPoint(int x, int y);
 constexpr int kMaxWindows = 64;
 
 // Calls the window's procedure at once, as Windows does for sent messages.

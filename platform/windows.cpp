@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/native.h"
+#include "platform/testing.h"
 #include "platform/utf16.h"
 #include "platform/window_table.h"
 
@@ -12,6 +13,8 @@ constexpr int kMaxClasses = 8;
 
 PlatformClass classes[kMaxClasses];
 PlatformWindow windows[kMaxWindows];
+int defaultCalls = 0;
+unsigned topZOrder = 0;
 
 bool sameName(const WCHAR* a, const WCHAR* b) {
     while (*a != 0 && *a == *b) {
@@ -64,6 +67,17 @@ PlatformWindow* windowAt(int index) {
         return nullptr;
     }
     return &windows[index];
+}
+
+PlatformWindow* windowAtPoint(int x, int y) {
+    PlatformWindow* top = nullptr;
+    for (PlatformWindow& w : windows) {
+        if (w.alive && w.visible && x >= w.x && y >= w.y && x < w.x + w.width &&
+            y < w.y + w.height && (top == nullptr || w.zOrder > top->zOrder)) {
+            top = &w;
+        }
+    }
+    return top;
 }
 
 LRESULT sendMessage(PlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -186,9 +200,14 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return handleOf(window);
 }
 
+int platformTestDefaultCalls() {
+    return defaultCalls;
+}
+
 LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)wParam;
     (void)lParam;
+    ++defaultCalls;
     PlatformWindow* window = liveWindow(handle);
     switch (message) {
     case WM_NCCREATE:
@@ -228,6 +247,9 @@ BOOL ShowWindow(HWND handle, int command) {
     }
     BOOL wasVisible = window->visible ? TRUE : FALSE;
     bool shown = command != SW_HIDE;
+    if (shown) {
+        window->zOrder = ++topZOrder;
+    }
     if (shown != window->visible) {
         window->visible = shown;
         sendMessage(window, WM_SHOWWINDOW, shown ? TRUE : FALSE, 0);
@@ -243,6 +265,7 @@ BOOL SetForegroundWindow(HWND handle) {
     if (window == nullptr) {
         return FALSE;
     }
+    window->zOrder = ++topZOrder;
     if (window->native != nullptr) {
         nativeFocus(window);
     }
