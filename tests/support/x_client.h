@@ -97,7 +97,10 @@ public:
         return w;
     }
 
+    // Each key event a few milliseconds after the last: GLFW takes a second press of a key
+    // with the same server time as the first for a duplicate of it and drops it.
     void key(KeySym symbol, bool down) {
+        usleep(5000);
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
         XSync(display, False);
     }

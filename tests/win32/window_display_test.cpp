@@ -174,7 +174,9 @@ TEST_F(ShellDisplay, AReleaseOutsideTheWindowLeavesTheButtonHeld) {
 
 TEST_F(ShellDisplay, TheCloseRequestEndsTheRunWithZero) {
     ASSERT_NO_FATAL_FAILURE(open({"record"}));
-    ASSERT_NE(probe.waitForLine(startsWith("draw"), kWaitMs), "");
+    int draws = 0;
+    auto thirdDraw = [&](const std::string& line) { return line.rfind("draw", 0) == 0 && ++draws == 3; };
+    ASSERT_NE(probe.waitForLine(thirdDraw, kWaitMs), "");
     x.requestClose(window);
     EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
     std::vector<std::string> lines = probe.lines();
