@@ -174,8 +174,8 @@ TEST_F(ShellDisplay, AReleaseOutsideTheWindowLeavesTheButtonHeld) {
 
 TEST_F(ShellDisplay, TheCloseRequestEndsTheRunWithZero) {
     ASSERT_NO_FATAL_FAILURE(open({"record"}));
-    int draws = 0;
-    auto thirdDraw = [&](const std::string& line) { return line.rfind("draw", 0) == 0 && ++draws == 3; };
+    int drawsSeen = 0;
+    auto thirdDraw = [&](const std::string& line) { return line.rfind("draw", 0) == 0 && ++drawsSeen == 3; };
     ASSERT_NE(probe.waitForLine(thirdDraw, kWaitMs), "");
     x.requestClose(window);
     EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
