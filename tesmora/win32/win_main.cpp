@@ -5,6 +5,14 @@
 #include "tesmora/win32/create_viewport.h"
 #include "tesmora/win32/window.h"
 
+namespace {
+
+// The application's viewport is never destroyed: it lives until the process ends, held
+// here so that it stays reachable after WinMain has returned.
+Viewport* applicationViewport = nullptr;
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     // The arguments always come from the wide command line.
     (void)previous;
@@ -13,9 +21,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     int32_t result;
     {
         ArgVector arguments(GetCommandLineW());
-        // The viewport is never destroyed: it lives until the process ends.
-        Viewport* viewport = createViewport(arguments.count, arguments.arguments);
-        result = viewport != nullptr ? runWindow(instance, viewport, 800, 600) : -1;
+        applicationViewport = createViewport(arguments.count, arguments.arguments);
+        result = applicationViewport != nullptr
+                     ? runWindow(instance, applicationViewport, 800, 600)
+                     : -1;
     }
     return result;
 }
