@@ -36,3 +36,10 @@ struct KeyState {
     int32_t lastKey;
     uint8_t down[256];
 };
+
+// A record with no key down, no last key and time 0.
+KeyState initialKeyState();
+
+// Writes one key event into the record by the rule above. `key` is never 0; releasing
+// either of two keys that share a code clears the one flag.
+void recordKeyEvent(KeyState& keys, int32_t key, bool pressed, uint32_t time);

@@ -35,3 +35,7 @@ struct PointerState {
     uint8_t relative;
     uint8_t skipNextMove;
 };
+
+// The record as its owner creates it: nothing seen, scale (1, 1), offset (0, 0), pointer 0
+// at rest, absolute mode, time 0; resize then gives it the client size.
+PointerState initialPointerState();

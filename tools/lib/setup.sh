@@ -3,7 +3,7 @@
 
 velto_packages=(cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
                 libbenchmark-dev libglfw3-dev libglew-dev libgl-dev libx11-dev libxtst-dev
-                xvfb xauth x11-utils xdotool imagemagick)
+                libxfixes-dev xvfb xauth x11-utils xdotool imagemagick)
 
 # ensure_packages: installs whatever of velto_packages is missing (as root), or prints the
 # command that would (as anybody else) and fails.

@@ -1,0 +1,157 @@
+// Turns per second of the shell's message loop with a viewport that draws nothing,
+// against a bare GLFW loop (poll events, swap buffers) on a window of the same size with
+// the same swap interval, and their ratio. Needs a display; starts an Xvfb without one.
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+#include <string>
+
+#include "bench/xvfb_display.h"
+#include "tesmora/win32/window.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kTurns = 200;  // per benchmark iteration
+
+// Draws nothing; quits once it has seen its turns, so that one run is one batch.
+class IdleViewport : public Viewport {
+public:
+    void init(ViewportController& c, GlContext& context) override {
+        (void)context;
+        controller = &c;
+    }
+    void resize(int32_t, int32_t) override {}
+    void draw(uint32_t, float) override {
+        if (++turns == kTurns) {
+            controller->quit(0);
+        }
+        controller->requestRedraw();
+    }
+    void close() override {}
+
+    ViewportController* controller = nullptr;
+    int turns = 0;
+};
+
+IdleViewport viewport;
+Window* shell = nullptr;
+GLFWwindow* shellNative = nullptr;
+GLFWwindow* bare = nullptr;
+int swapInterval = -1;  // what the shell set: 1 with the swap-control extension
+
+// Both windows once, the shell's first; only the one being measured is shown, so that
+// neither swaps into a covered window.
+void makeWindows() {
+    if (shell != nullptr) {
+        return;
+    }
+    shell = new Window(nullptr, &viewport, kWidth, kHeight);
+    shellNative = glfwGetCurrentContext();
+    swapInterval = wglSwapIntervalEXT != nullptr ? 1 : -1;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_ALPHA_BITS, 8);
+    glfwWindowHint(GLFW_DEPTH_BITS, 32);
+    bare = glfwCreateWindow(kWidth, kHeight, "", nullptr, nullptr);
+    glfwSetWindowPos(bare, 0, 0);
+    glfwMakeContextCurrent(bare);
+    if (swapInterval >= 0) {
+        glfwSwapInterval(swapInterval);
+    }
+}
+
+void setItems(benchmark::State& state) {
+    state.counters["turns_per_second"] = benchmark::Counter(
+        static_cast<double>(kTurns) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void shell_loop(benchmark::State& state) {
+    makeWindows();
+    glfwHideWindow(bare);
+    ShowWindow(shell->handle(), SW_SHOW);
+    glfwMakeContextCurrent(shellNative);
+    for (auto _ : state) {
+        viewport.turns = 0;
+        shell->run();
+    }
+    setItems(state);
+}
+BENCHMARK(shell_loop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void bare_glfw_loop(benchmark::State& state) {
+    makeWindows();
+    ShowWindow(shell->handle(), SW_HIDE);
+    glfwShowWindow(bare);
+    glfwMakeContextCurrent(bare);
+    for (auto _ : state) {
+        for (int turn = 0; turn < kTurns; ++turn) {
+            glfwPollEvents();
+            glfwSwapBuffers(bare);
+        }
+    }
+    setItems(state);
+}
+BENCHMARK(bare_glfw_loop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto counter = run.counters.find("turns_per_second");
+            if (run.error_occurred || counter == run.counters.end()) {
+                continue;
+            }
+            // The median of the repetitions where there are several, else the one run.
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                turnsPerSecond[name] = counter->second.value;
+                medians.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0) {
+                turnsPerSecond[name] = counter->second.value;
+            }
+        }
+    }
+    std::map<std::string, double> turnsPerSecond;
+    std::set<std::string> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    XvfbDisplay display;
+    // The machine's load drifts: by default the two loops take turns, five runs each, and
+    // their medians are compared. Flags given on the command line come later and win.
+    std::vector<char*> arguments = {argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    arguments.push_back(repetitions);
+    arguments.push_back(interleave);
+    arguments.push_back(aggregates);
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+    }
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    double shellRate = reporter.turnsPerSecond["shell_loop"];
+    double bareRate = reporter.turnsPerSecond["bare_glfw_loop"];
+    if (shellRate > 0 && bareRate > 0) {
+        // The goal: the shell costs at most 1.1 times the bare loop per turn.
+        std::printf("shell %.0f turns/s, bare GLFW %.0f turns/s (swap interval %d): cost ratio %.3f\n",
+                    shellRate, bareRate, swapInterval, bareRate / shellRate);
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The multimedia clock: milliseconds of the monotonic clock, cut to 32 bits so that they
+// wrap as timeGetTime does after about 49.7 days.
+#include <ctime>
+
+#include "platform/testing.h"
+#include "platform/winapi.h"
+
+namespace {
+
+bool held = false;
+DWORD heldTime = 0;
+int raisedPeriods = 0;
+
+}  // namespace
+
+DWORD timeGetTime() {
+    if (held) {
+        return heldTime;
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t milliseconds = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(milliseconds);
+}
+
+// The clock counts whole milliseconds already; the calls only keep count, so that a
+// period raised is seen to be restored.
+MMRESULT timeBeginPeriod(UINT period) {
+    (void)period;
+    ++raisedPeriods;
+    return TIMERR_NOERROR;
+}
+
+MMRESULT timeEndPeriod(UINT period) {
+    (void)period;
+    --raisedPeriods;
+    return TIMERR_NOERROR;
+}
+
+void platformTestHoldClock(uint32_t now) {
+    held = true;
+    heldTime = now;
+}
+
+void platformTestReleaseClock() {
+    held = false;
+}
+
+int platformTestRaisedPeriods() {
+    return raisedPeriods;
+}

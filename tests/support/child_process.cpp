@@ -1,0 +1,115 @@
+#include "tests/support/child_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+    if (child > 0 && !reaped) {
+        kill(child, SIGKILL);
+        int status;
+        waitpid(child, &status, 0);
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+bool ChildProcess::start(const std::vector<std::string>& arguments) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return false;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    int result = posix_spawn(&child, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    fd = pipeFds[0];
+    if (result != 0) {
+        child = -1;
+        return false;
+    }
+    return true;
+}
+
+bool ChildProcess::readSome(int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, milliseconds) <= 0) {
+        return true;
+    }
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+        return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] == '\n') {
+            output.push_back(partial);
+            partial.clear();
+        } else {
+            partial += buffer[i];
+        }
+    }
+    return true;
+}
+
+std::string ChildProcess::waitForLine(const std::function<bool(const std::string&)>& match,
+                                      int milliseconds) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (true) {
+        for (; matched < output.size(); ++matched) {
+            if (match(output[matched])) {
+                return output[matched++];
+            }
+        }
+        if (remainingMs(deadline) == 0 || !readSome(remainingMs(deadline))) {
+            return "";
+        }
+    }
+}
+
+int ChildProcess::waitForExit(int milliseconds) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (readSome(remainingMs(deadline)) && remainingMs(deadline) > 0) {
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (remainingMs(deadline) == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            reaped = true;
+            return -1;
+        }
+        usleep(1000);
+    }
+    reaped = true;
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return 128 + WTERMSIG(status);
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A program run by a test, its standard output read line by line. Every wait is bounded;
+// the destructor kills the program if it still runs and reaps it.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts `arguments[0]` with the arguments as given (argv[0] included); standard
+    // error stays the test's.
+    bool start(const std::vector<std::string>& arguments);
+
+    // Reads until a line satisfies `match` or `milliseconds` pass; the line, or "" when
+    // none came. Lines read stay in lines().
+    std::string waitForLine(const std::function<bool(const std::string&)>& match,
+                            int milliseconds);
+    // Waits for the exit and reads what is left: the exit status (0 to 255), 128 plus the
+    // signal, or -1 when it did not end in time (it is killed then).
+    int waitForExit(int milliseconds);
+
+    const std::vector<std::string>& lines() const { return output; }
+    pid_t pid() const { return child; }
+
+private:
+    // Reads what is there within `milliseconds`; false at the end of the output.
+    bool readSome(int milliseconds);
+
+    pid_t child = -1;
+    int fd = -1;
+    bool reaped = false;
+    std::string partial;
+    std::vector<std::string> output;
+    size_t matched = 0;  // lines before this were looked at by an earlier wait
+};

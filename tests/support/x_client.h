@@ -1,0 +1,181 @@
+#pragma once
+// The test's own connection to the X server: finds windows by class, reads what the
+// server knows of them and sends real input through XTest. Header only, so that only
+// the display tests link X11.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+class XClient {
+public:
+    // A connection now and then is refused while another client goes away; try again
+    // for a moment.
+    XClient() : display(nullptr) {
+        for (int attempt = 0; attempt < 100 && display == nullptr; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (display == nullptr) {
+                usleep(20000);
+            }
+        }
+    }
+    ~XClient() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool connected() const { return display != nullptr; }
+
+    struct Geometry {
+        int x, y, width, height;
+    };
+
+    // The mapped top-level window whose WM_CLASS class is `className`, within `ms`; 0 if none.
+    ::Window findByClass(const std::string& className, int ms = 5000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ::Window found = search(DefaultRootWindow(display), className);
+            if (found != 0) {
+                return found;
+            }
+            usleep(10000);
+        }
+        return 0;
+    }
+
+    bool mapped(::Window w) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, w, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    // The window's inside, in screen coordinates.
+    Geometry geometry(::Window w) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, w, &attributes);
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return Geometry{x, y, attributes.width, attributes.height};
+    }
+
+    std::string className(::Window w) {
+        XClassHint hint{};
+        if (XGetClassHint(display, w, &hint) == 0) {
+            return "";
+        }
+        std::string name = hint.res_class != nullptr ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return name;
+    }
+
+    // WM_NAME as text; "" when empty or not set.
+    std::string caption(::Window w) {
+        XTextProperty property{};
+        if (XGetWMName(display, w, &property) == 0 || property.value == nullptr) {
+            return "";
+        }
+        std::string text(reinterpret_cast<char*>(property.value), property.nitems);
+        XFree(property.value);
+        return text;
+    }
+
+    ::Window focus() {
+        ::Window w;
+        int revert;
+        XGetInputFocus(display, &w, &revert);
+        return w;
+    }
+
+    // Each key event a few milliseconds after the last: GLFW takes a second press of a key
+    // with the same server time as the first for a duplicate of it and drops it.
+    void key(KeySym symbol, bool down) {
+        usleep(5000);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
+    void tap(KeySym symbol) {
+        key(symbol, true);
+        key(symbol, false);
+    }
+
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XSync(display, False);
+    }
+
+    void button(unsigned number, bool down) {
+        XTestFakeButtonEvent(display, number, down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
+    // What a window manager sends when the user closes the window.
+    void requestClose(::Window w) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, w, False, NoEventMask, &event);
+        XSync(display, False);
+    }
+
+    void resize(::Window w, unsigned width, unsigned height) {
+        XResizeWindow(display, w, width, height);
+        XSync(display, False);
+    }
+
+    // Whether the cursor the server shows now (over whatever window is under it) has no
+    // visible pixel.
+    bool cursorInvisible() {
+        XFixesCursorImage* image = XFixesGetCursorImage(display);
+        if (image == nullptr) {
+            return false;
+        }
+        bool invisible = true;
+        for (int i = 0; i < image->width * image->height; ++i) {
+            if ((image->pixels[i] >> 24) != 0) {
+                invisible = false;
+            }
+        }
+        XFree(image);
+        return invisible;
+    }
+
+    Display* display;
+
+private:
+    ::Window search(::Window parent, const std::string& wanted) {
+        ::Window root, up;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+            return 0;
+        }
+        ::Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            if (className(children[i]) == wanted && mapped(children[i])) {
+                found = children[i];
+            } else {
+                found = search(children[i], wanted);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+};

@@ -1,0 +1,249 @@
+// The shell for real: the probe program enters through main and WinMain, opens its
+// window on the test display and records every viewport call; the test asks the X server
+// about the window and drives it with XTest input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/x_client.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+auto is(const std::string& wanted) {
+    return [wanted](const std::string& line) { return line == wanted; };
+}
+
+auto startsWith(const std::string& prefix) {
+    return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+}
+
+struct PointerLine {
+    float x, y;
+    unsigned buttons, changed;
+};
+
+bool parsePointer(const std::string& line, PointerLine& out) {
+    int same = 0;
+    return std::sscanf(line.c_str(), "pointer %f %f %u %u %d", &out.x, &out.y, &out.buttons,
+                       &out.changed, &same) == 5 && same == 1;
+}
+
+// The next pointer line whose buttons and changed bits are these, and with `near` its
+// position within a step of (nearX, nearY).
+PointerLine waitForPointer(ChildProcess& probe, unsigned buttons, unsigned changed,
+                           bool near = false, float nearX = 0, float nearY = 0) {
+    PointerLine found{};
+    std::string line = probe.waitForLine(
+        [&](const std::string& l) {
+            PointerLine p;
+            return parsePointer(l, p) && p.buttons == buttons && p.changed == changed &&
+                   (!near || (std::fabs(p.x - nearX) < 1e-6f && std::fabs(p.y - nearY) < 1e-6f));
+        },
+        kWaitMs);
+    EXPECT_TRUE(parsePointer(line, found)) << "no pointer line with buttons " << buttons
+                                           << " and changed " << changed;
+    return found;
+}
+
+class ShellDisplay : public testing::Test {
+protected:
+    // Starts the probe and waits until its window is set up and found on the server.
+    void open(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {SHELL_PROBE};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(x.connected());
+        ASSERT_TRUE(probe.start(all));
+        // The pointer starts away from where the tests move it.
+        x.moveTo(700, 550);
+        ASSERT_EQ(probe.waitForLine(is("init"), kWaitMs), "init");
+        window = x.findByClass("TesmoraWindowClass");
+        ASSERT_NE(window, 0u);
+    }
+
+    std::vector<std::string> linesStarting(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& line : probe.lines()) {
+            if (line.rfind(prefix, 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+
+    XClient x;
+    ChildProcess probe;
+    ::Window window = 0;
+};
+
+TEST_F(ShellDisplay, ResizesThenInitThenTheRequestedSize) {
+    ASSERT_NO_FATAL_FAILURE(open({"record"}));
+    const std::vector<std::string>& lines = probe.lines();
+    size_t init = 0;
+    while (lines[init] != "init") {
+        EXPECT_EQ(lines[init].rfind("resize ", 0), 0u) << lines[init];
+        ++init;
+    }
+    EXPECT_GE(init, 1u);
+    ASSERT_EQ(probe.waitForLine(startsWith("resize"), kWaitMs), "resize 800 600");
+    EXPECT_EQ(lines[init + 1], "resize 800 600");
+    x.requestClose(window);
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+}
+
+TEST_F(ShellDisplay, TheWindowAsTheServerSeesIt) {
+    ASSERT_NO_FATAL_FAILURE(open({"record"}));
+    XClient::Geometry g = x.geometry(window);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 800);
+    EXPECT_EQ(g.height, 600);
+    EXPECT_EQ(x.caption(window), "");
+    EXPECT_EQ(x.className(window), "TesmoraWindowClass");
+    EXPECT_EQ(x.focus(), window);
+    x.requestClose(window);
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+}
+
+TEST_F(ShellDisplay, KeysArriveAsTheirCodes) {
+    ASSERT_NO_FATAL_FAILURE(open({"record"}));
+    const struct {
+        KeySym symbol;
+        int code;
+    } keys[] = {{XK_e, 69}, {XK_Shift_L, 132}, {XK_Shift_R, 136}, {XK_Escape, 27}};
+    for (const auto& k : keys) {
+        x.key(k.symbol, true);
+        std::string down = "key " + std::to_string(k.code) + " 1 1";
+        EXPECT_EQ(probe.waitForLine(startsWith("key"), kWaitMs), down);
+        x.key(k.symbol, false);
+        std::string up = "key " + std::to_string(k.code) + " 0 1";
+        EXPECT_EQ(probe.waitForLine(startsWith("key"), kWaitMs), up);
+    }
+    x.requestClose(window);
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+}
+
+TEST_F(ShellDisplay, AClickAtAClientPixel) {
+    ASSERT_NO_FATAL_FAILURE(open({"record"}));
+    x.moveTo(400, 300);
+    // The centre of 800 by 600, as the float arithmetic gives it: within a step of 0.
+    PointerLine moved = waitForPointer(probe, 0, 0, true, 0.0f, 0.0f);
+    x.button(1, true);
+    PointerLine pressed = waitForPointer(probe, 2, 2);
+    EXPECT_EQ(pressed.x, moved.x);
+    x.button(1, false);
+    waitForPointer(probe, 0, 2);
+    // Move, press, release: three pointer calls in a row.
+    std::vector<std::string> pointers = linesStarting("pointer");
+    ASSERT_GE(pointers.size(), 3u);
+    PointerLine last[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(parsePointer(pointers[pointers.size() - 3 + i], last[i]));
+    }
+    EXPECT_EQ(last[0].buttons, 0u);
+    EXPECT_EQ(last[1].changed, 2u);
+    EXPECT_EQ(last[2].buttons, 0u);
+    x.requestClose(window);
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+}
+
+// Nothing captures the mouse: a release outside the window never arrives.
+TEST_F(ShellDisplay, AReleaseOutsideTheWindowLeavesTheButtonHeld) {
+    ASSERT_NO_FATAL_FAILURE(open({"record"}));
+    x.moveTo(200, 300);
+    waitForPointer(probe, 0, 0, true, -0.5f, 0.0f);
+    x.button(1, true);
+    waitForPointer(probe, 2, 2);
+    x.moveTo(1000, 900);
+    x.button(1, false);
+    x.moveTo(210, 300);
+    PointerLine back = waitForPointer(probe, 2, 0);
+    EXPECT_LT(back.x, 0.0f);
+    x.button(1, true);
+    waitForPointer(probe, 2, 0);
+    x.button(1, false);
+    waitForPointer(probe, 0, 2);
+    x.requestClose(window);
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+}
+
+TEST_F(ShellDisplay, TheCloseRequestEndsTheRunWithZero) {
+    ASSERT_NO_FATAL_FAILURE(open({"record"}));
+    int drawsSeen = 0;
+    auto thirdDraw = [&](const std::string& line) { return line.rfind("draw", 0) == 0 && ++drawsSeen == 3; };
+    ASSERT_NE(probe.waitForLine(thirdDraw, kWaitMs), "");
+    x.requestClose(window);
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    std::vector<std::string> lines = probe.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "close");
+    EXPECT_EQ(linesStarting("close").size(), 1u);
+
+    // Draw times never go back; frame times are whole milliseconds.
+    std::vector<std::string> draws = linesStarting("draw");
+    ASSERT_GE(draws.size(), 2u);
+    unsigned previous = 0;
+    for (const std::string& line : draws) {
+        unsigned time = 0;
+        float frame = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "draw %u %f", &time, &frame), 2) << line;
+        EXPECT_GE(time, previous) << line;
+        EXPECT_EQ(frame, static_cast<float>(std::round(frame * 1000.0) / 1000.0)) << line;
+        previous = time;
+    }
+}
+
+TEST_F(ShellDisplay, QuitFromTheFifthDrawExitsWithThreeAndDrawsNoMore) {
+    ASSERT_NO_FATAL_FAILURE(open({"quit-in-draw", "5", "3"}));
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 3);
+    EXPECT_EQ(linesStarting("draw").size(), 5u);
+    EXPECT_EQ(probe.lines().back(), "close");
+    EXPECT_EQ(probe.lines()[probe.lines().size() - 2].rfind("draw", 0), 0u);
+}
+
+// A quit posted while a key is handled ends the loop in the same turn, before its draw.
+TEST_F(ShellDisplay, QuitOnAKeyEndsBeforeTheTurnsDraw) {
+    ASSERT_NO_FATAL_FAILURE(open({"quit-on-escape", "7"}));
+    x.key(XK_Escape, true);
+    int status = probe.waitForExit(kWaitMs);
+    x.key(XK_Escape, false);
+    EXPECT_EQ(status, 7);
+    const std::vector<std::string>& lines = probe.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "key 27 1 1");
+    EXPECT_EQ(lines.back(), "close");
+}
+
+TEST_F(ShellDisplay, TheCursorStaysHiddenUntilShownAsOftenAsHidden) {
+    ASSERT_NO_FATAL_FAILURE(open({"cursor"}));
+    x.moveTo(400, 300);
+    ASSERT_EQ(probe.waitForLine(is("cursor hidden"), kWaitMs), "cursor hidden");
+    auto becomes = [&](bool invisible) {
+        for (int i = 0; i < 200; ++i) {
+            if (x.cursorInvisible() == invisible) {
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    };
+    EXPECT_TRUE(becomes(true));
+    x.tap(XK_space);
+    ASSERT_EQ(probe.waitForLine(is("cursor shown"), kWaitMs), "cursor shown");
+    EXPECT_TRUE(becomes(false));
+    x.requestClose(window);
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+}
+
+TEST_F(ShellDisplay, NoViewportMeansNoWindowAndMinusOne) {
+    ASSERT_TRUE(probe.start({SHELL_PROBE, "none"}));
+    EXPECT_EQ(probe.waitForExit(kWaitMs), 255);
+    EXPECT_EQ(x.findByClass("TesmoraWindowClass", 300), 0u);
+}
+
+}  // namespace
