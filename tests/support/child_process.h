@@ -14,9 +14,18 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts `arguments[0]` with the arguments as given (argv[0] included); standard
-    // error stays the test's.
+    // Where and how the program runs; by default in the test's folder and environment,
+    // with its standard error left to the test.
+    struct Options {
+        std::string directory;                 // "" keeps the test's
+        std::vector<std::string> environment;  // NAME=value, over the test's own
+        bool readStandardError = false;        // read it along with standard output
+        bool discardStandardError = false;     // to /dev/null instead
+    };
+
+    // Starts `arguments[0]` with the arguments as given (argv[0] included).
     bool start(const std::vector<std::string>& arguments);
+    bool start(const std::vector<std::string>& arguments, const Options& options);
 
     // Reads until a line satisfies `match` or `milliseconds` pass; the line, or "" when
     // none came. Lines read stay in lines().

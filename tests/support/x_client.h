@@ -11,15 +11,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class XClient {
 public:
     // A connection now and then is refused while another client goes away; try again
-    // for a moment.
-    XClient() : display(nullptr) {
+    // for a moment. Without a name, the display that DISPLAY names.
+    explicit XClient(const char* name = nullptr) : display(nullptr) {
         for (int attempt = 0; attempt < 100 && display == nullptr; ++attempt) {
-            display = XOpenDisplay(nullptr);
+            display = XOpenDisplay(name);
             if (display == nullptr) {
                 usleep(20000);
             }
@@ -120,6 +122,40 @@ public:
         XSync(display, False);
     }
 
+    // What the server shows of a window, as 0xRRGGBB values row after row from the top.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    };
+
+    // Asked of the server with XGetImage; empty when the window cannot be read.
+    Picture picture(::Window w) {
+        Picture picture;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, w, &attributes) == 0) {
+            return picture;
+        }
+        XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return picture;
+        }
+        picture.width = attributes.width;
+        picture.height = attributes.height;
+        picture.pixels.reserve(static_cast<size_t>(picture.width * picture.height));
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                picture.pixels.push_back(channel(pixel, image->red_mask) << 16 |
+                                         channel(pixel, image->green_mask) << 8 |
+                                         channel(pixel, image->blue_mask));
+            }
+        }
+        XDestroyImage(image);
+        return picture;
+    }
+
     // What a window manager sends when the user closes the window.
     void requestClose(::Window w) {
         XEvent event{};
@@ -158,6 +194,18 @@ public:
     Display* display;
 
 private:
+    // One 8-bit channel of a true-colour pixel.
+    static uint32_t channel(unsigned long pixel, unsigned long mask) {
+        if (mask == 0) {
+            return 0;
+        }
+        while ((mask & 1) == 0) {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        return static_cast<uint32_t>((pixel & mask) * 255 / mask);
+    }
+
     ::Window search(::Window parent, const std::string& wanted) {
         ::Window root, up;
         ::Window* children = nullptr;
