@@ -2,20 +2,10 @@
 // the same GL calls written out by hand on the same GL objects (the floor). glFinish ends
 // every iteration, so the driver's work is in both. Without DISPLAY the program runs its
 // own Xvfb for the length of the run. The run ends with the ratio of the two best times.
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-#include <benchmark/benchmark.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/gl_bench.h"
 #include "tesmora/gl/batch.h"
 #include "tesmora/gl/gl_context.h"
 #include "tesmora/gl/image.h"
@@ -24,48 +14,6 @@
 #include "tesmora/gl/vertex_buffer.h"
 
 namespace {
-
-// An Xvfb of our own when there is no display; it picks a free display number itself.
-class OwnDisplay {
-public:
-    bool start() {
-        if (std::getenv("DISPLAY") != nullptr) return true;
-        int ends[2];
-        if (pipe(ends) != 0) return false;
-        server = fork();
-        if (server == 0) {
-            close(ends[0]);
-            char fd[16];
-            std::snprintf(fd, sizeof fd, "%d", ends[1]);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        if (server < 0) return false;
-        // Xvfb writes its display number once it accepts connections.
-        char number[16] = {};
-        pollfd ready{ends[0], POLLIN, 0};
-        const bool answered = poll(&ready, 1, 20000) == 1 && read(ends[0], number, sizeof number - 1) > 0;
-        close(ends[0]);
-        if (!answered) return false;
-        char name[20];
-        std::snprintf(name, sizeof name, ":%d", std::atoi(number));
-        setenv("DISPLAY", name, 1);
-        return true;
-    }
-    ~OwnDisplay() {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t server = -1;
-};
 
 // The field renderer's shader pair, near enough: two samplers over a quad.
 const char* const kVertex =
@@ -171,75 +119,21 @@ void handDraw(benchmark::State& state) {
 BENCHMARK(kitDraw)->Name("kit_draw")->UseRealTime()->Repetitions(15);
 BENCHMARK(handDraw)->Name("hand_draw")->UseRealTime()->Repetitions(15);
 
-// Prints as the console does and keeps the best time per iteration of each benchmark:
-// the machine is shared, and the best repetition is the one least disturbed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double ns = run.GetAdjustedRealTime() * 1e9 /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            double& best = bestNs[run.run_name.function_name];
-            if (best == 0 || ns < best) best = ns;
-        }
-    }
-
-    std::map<std::string, double> bestNs;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The repetitions of both benchmarks take turns in random order, so that a busy
-    // spell of the shared machine slows both alike. A flag given later overrides it.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
-    // llvmpipe rasterises in this thread unless told otherwise: with its worker threads,
-    // glFinish mostly waits for them to be scheduled, and on a shared machine that
-    // waiting is noise far larger than the work of either side.
-    setenv("LP_NUM_THREADS", "0", 0);
+    if (!initializeInterleaved(argc, argv)) return 1;
     OwnDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "no display: DISPLAY is unset and Xvfb did not start\n");
-        return 1;
-    }
-    if (glfwInit() != GLFW_TRUE) {
-        std::fprintf(stderr, "GLFW cannot reach the display %s\n", std::getenv("DISPLAY"));
-        return 1;
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(kTarget, kTarget, "", nullptr, nullptr);
-    if (window == nullptr) {
-        std::fprintf(stderr, "no GL context\n");
-        glfwTerminate();
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "glewInit failed\n");
-        glfwTerminate();
-        return 1;
-    }
-    std::printf("GL: %s, %s, LP_NUM_THREADS=%s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION),
-                std::getenv("LP_NUM_THREADS"));
+    GLFWwindow* window = openGlWindow(display, kTarget, kTarget);
+    if (window == nullptr) return 1;
     buildScene();
 
-    RatioReporter reporter;
+    BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     delete scene;
-    glfwDestroyWindow(window);
-    glfwTerminate();
+    closeGlWindow(window);
 
     const double kit = reporter.bestNs["kit_draw"];
     const double hand = reporter.bestNs["hand_draw"];

@@ -34,11 +34,17 @@ void fillQuad() {
     quadFilled = true;
 }
 
-uint32_t paletteWord(int owner) {
-    uint32_t word;
-    std::memcpy(&word, kPalette[owner], sizeof word);
+// The bytes of one pixel as a word in memory order, so that a pixel goes out in one store.
+template <typename Word, size_t n>
+Word pixelWord(const uint8_t (&bytes)[n]) {
+    static_assert(sizeof(Word) == n);
+    Word word;
+    std::memcpy(&word, bytes, n);
     return word;
 }
+
+constexpr uint8_t kAliveBytes[2] = {0xFF, 0x00};    // red channel
+constexpr uint8_t kVisibleBytes[2] = {0x00, 0xFF};  // green channel
 
 void replaceImage(RefHolder<Image>& holder, int width, int height, uint32_t format) {
     ImageMeta meta{width, height, format, 0, 0};
@@ -86,28 +92,28 @@ void FieldRenderer::update(GlContext& context, const Field& field, int32_t local
         replaceImage(metadataImage, width, height, kImageRedGreen);
     }
 
-    const uint32_t nobody = paletteWord(0);
-    const uint32_t player1 = paletteWord(1);
-    const uint32_t player2 = paletteWord(2);
+    const uint32_t nobody = pixelWord<uint32_t>(kPalette[0]);
+    const uint32_t player1 = pixelWord<uint32_t>(kPalette[1]);
+    const uint32_t player2 = pixelWord<uint32_t>(kPalette[2]);
+    const uint16_t alive = pixelWord<uint16_t>(kAliveBytes);
+    const uint16_t visible = pixelWord<uint16_t>(kVisibleBytes);
     const int visibleShift = cell::kVisibleShift + localPlayer;
     const uint32_t* cells = field.current();
     uint8_t* colourRow = colourImage->pixels;
     uint8_t* metadataRow = metadataImage->pixels;
     const int colourStride = colourImage->meta.stride;
     const int metadataStride = metadataImage->meta.stride;
-    // One pass writes both images. Branch-free, so that the compiler can do many cells
-    // at once.
+    // One pass writes both images, one word per pixel and without branches, so that the
+    // compiler can do several cells at once.
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t word = cells[x];
             const uint32_t owner = word & cell::kOwnerMask;
             const uint32_t colour = owner == 0 ? nobody : owner == 1 ? player1 : player2;
-            std::memcpy(colourRow + 4 * x, &colour, 4);
-            const uint8_t metadata[2] = {
-                static_cast<uint8_t>((word & cell::kAlive) != 0 ? 0xFF : 0x00),
-                static_cast<uint8_t>(((word >> visibleShift) & 1) != 0 ? 0xFF : 0x00),
-            };
-            std::memcpy(metadataRow + 2 * x, metadata, 2);
+            std::memcpy(colourRow + 4 * x, &colour, sizeof colour);
+            const uint16_t metadata = static_cast<uint16_t>(((word & cell::kAlive) != 0 ? alive : 0) |
+                                                            (((word >> visibleShift) & 1) != 0 ? visible : 0));
+            std::memcpy(metadataRow + 2 * x, &metadata, sizeof metadata);
         }
         cells += width;
         colourRow += colourStride;

@@ -1,0 +1,301 @@
+// The field's way to the screen, in a real GL context (an Xvfb of its own when DISPLAY is
+// unset):
+// (1) FieldRenderer::update, images and uploads, on a 128 by 128 and a 1024 by 1024
+//     field, against a memcpy of the field's current buffer (the floor), in ns per cell;
+// (2) one whole frame of GameViewport::draw in which a generation runs (the match's
+//     update, the renderer's update, clear, draw) with glFinish, against the same picture
+//     drawn by a minimal GL program of its own: two uploads of the same bytes, one quad.
+// The match of (2) is real: a second side plays it over loopback between the frames,
+// outside the measured time. The run ends with one ratio line per goal.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/gl_bench.h"
+#include "game/app/field_renderer.h"
+#include "game/app/field_shaders.h"
+#include "game/app/game_viewport.h"
+#include "game/match/game.h"
+#include "game/sim/field.h"
+#include "tesmora/gl/gl_context.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+GlContext context;
+
+// A field of random cells of every kind: owners 0 to 2, about one in three alive, seen
+// by either player, both or none. The same every run.
+void randomField(Field& field, int side) {
+    field.resize(side, side);
+    uint32_t state = 12345;
+    uint32_t* cells = field.current();
+    for (int i = 0; i < side * side; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t bits = state >> 8;
+        uint32_t word = (bits & 3) % 3;
+        if ((bits >> 2) % 3 == 0) word |= 0x80;
+        word |= ((bits >> 4) & 3) << 25;
+        cells[i] = word;
+    }
+}
+
+struct RendererCase {
+    Field field;
+    FieldRenderer* renderer = nullptr;
+};
+RendererCase* cases[2] = {};  // 128, then 1024 cells a side
+
+RendererCase& rendererCase(int side) {
+    RendererCase*& c = cases[side == 128 ? 0 : 1];
+    if (c == nullptr) {
+        c = new RendererCase;
+        randomField(c->field, side);
+        c->renderer = new FieldRenderer(context);
+        // The images and the textures' storage exist from here on; every measured
+        // update reuses them.
+        c->renderer->update(context, c->field, 1);
+    }
+    return *c;
+}
+
+void update(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    RendererCase& c = rendererCase(side);
+    for (auto _ : state) {
+        c.renderer->update(context, c.field, 1);
+    }
+}
+
+void copyField(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    RendererCase& c = rendererCase(side);
+    std::vector<uint32_t> copy(static_cast<size_t>(side) * side);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), c.field.current(), copy.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The part of an update that is the driver's: both images handed to their textures.
+void uploads(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    FieldRenderer& renderer = *rendererCase(side).renderer;
+    for (auto _ : state) {
+        renderer.colourTexture->upload(context, renderer.colourImage->meta, renderer.colourImage->pixels);
+        renderer.metadataTexture->upload(context, renderer.metadataImage->meta, renderer.metadataImage->pixels);
+    }
+}
+
+BENCHMARK(uploads)->Name("uploads")->Arg(128)->Arg(1024)->UseRealTime()->Repetitions(9);
+BENCHMARK(update)->Name("update")->Arg(128)->Arg(1024)->UseRealTime()->Repetitions(9);
+BENCHMARK(copyField)->Name("memcpy")->Arg(128)->Arg(1024)->UseRealTime()->Repetitions(9);
+
+// ---- (2) whole frames
+
+// The shell's side, reduced to what the viewport calls while drawing.
+class BenchController : public ViewportController {
+public:
+    void quit(int32_t) override {}
+    void requestRedraw() override {}
+    void setTextInput(bool) override {}
+    void setRelativePointer(bool) override {}
+    void hideCursor(bool) override {}
+    PointerState& pointerState() override { return pointer; }
+    KeyState& keyState() override { return keys; }
+    PointerState pointer{};
+    KeyState keys{};
+};
+
+// An ephemeral port that nothing holds, on loopback.
+int freePort() {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+struct Match {
+    BenchController controller;
+    GameViewport* viewport = nullptr;  // the measured side, listening
+    Game peer;                         // the other side, unmeasured
+    uint32_t now = 0;
+    GLuint framebuffer = 0;
+    GLuint target = 0;
+
+    // The other side's generation, and its packets on their way to the viewport's socket.
+    void peerTurn() {
+        now += kGenerationMs;
+        peer.update(now);
+        pollfd ready{viewport->game.channel.socket.handle, POLLIN, 0};
+        poll(&ready, 1, 100);
+    }
+};
+Match* match = nullptr;
+
+void bindTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, match->framebuffer);
+    glViewport(0, 0, kWidth, kHeight);
+}
+
+void buildMatch() {
+    match = new Match;
+    glGenTextures(1, &match->target);
+    glBindTexture(GL_TEXTURE_2D, match->target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &match->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, match->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, match->target, 0);
+
+    const int port = freePort();
+    match->viewport = new GameViewport(port);
+    match->viewport->init(match->controller, context);
+    match->viewport->resize(kWidth, kHeight);
+    match->peer.startClient("127.0.0.1", port);
+    // Meet, and play a second of the match so that the bases have settled.
+    for (int turn = 0; turn < 40 || match->viewport->game.gameTime != match->now; ++turn) {
+        match->peerTurn();
+        match->viewport->draw(match->now, 0.025f);
+        if (turn > 1000) break;
+    }
+}
+
+void frame(benchmark::State& state) {
+    GameViewport& viewport = *match->viewport;
+    bindTarget();
+    for (auto _ : state) {
+        state.PauseTiming();
+        match->peerTurn();
+        state.ResumeTiming();
+        viewport.draw(match->now, 0.025f);
+        glFinish();
+        if (viewport.game.gameTime != match->now) {
+            state.SkipWithError("a frame ran no generation");
+            break;
+        }
+    }
+}
+
+// The same picture by hand: the field shader, two textures, one quad, set up once;
+// each frame uploads the same bytes as the renderer's images and draws.
+struct HandDrawn {
+    GLuint program = 0;
+    GLuint textures[2] = {};
+    GLuint quad = 0;
+    GLint vertex = -1;
+};
+HandDrawn* hand = nullptr;
+
+GLuint shader(GLenum type, const char* source) {
+    const GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    return s;
+}
+
+void buildHandDrawn() {
+    hand = new HandDrawn;
+    hand->program = glCreateProgram();
+    glAttachShader(hand->program, shader(GL_VERTEX_SHADER, kFieldVertexShader));
+    glAttachShader(hand->program, shader(GL_FRAGMENT_SHADER, kFieldFragmentShader));
+    glLinkProgram(hand->program);
+    hand->vertex = glGetAttribLocation(hand->program, "av4_vertex");
+    glGenTextures(2, hand->textures);
+    const GLenum formats[2] = {GL_RGBA, GL_RG};
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, hand->textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, formats[i], 128, 128, 0, formats[i], GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    const float corners[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
+    glGenBuffers(1, &hand->quad);
+    glBindBuffer(GL_ARRAY_BUFFER, hand->quad);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+}
+
+void handFrame(benchmark::State& state) {
+    const FieldRenderer& renderer = *match->viewport->renderer;
+    const uint8_t* colours = renderer.colourImage->pixels;
+    const uint8_t* metadata = renderer.metadataImage->pixels;
+    bindTarget();
+    glUseProgram(hand->program);
+    glUniform1i(glGetUniformLocation(hand->program, "us2_colormap"), 0);
+    glUniform1i(glGetUniformLocation(hand->program, "us2_metadata"), 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, hand->textures[0]);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, hand->textures[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, hand->quad);
+    glVertexAttribPointer(static_cast<GLuint>(hand->vertex), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glEnableVertexAttribArray(static_cast<GLuint>(hand->vertex));
+    for (auto _ : state) {
+        glActiveTexture(GL_TEXTURE0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, colours);
+        glActiveTexture(GL_TEXTURE1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 128, 128, GL_RG, GL_UNSIGNED_BYTE, metadata);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glFinish();
+    }
+    glDisableVertexAttribArray(static_cast<GLuint>(hand->vertex));
+}
+
+BENCHMARK(frame)->Name("viewport_frame")->UseRealTime()->Repetitions(9);
+BENCHMARK(handFrame)->Name("hand_frame")->UseRealTime()->Repetitions(9);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!initializeInterleaved(argc, argv)) return 1;
+    OwnDisplay display;
+    GLFWwindow* window = openGlWindow(display, kWidth, kHeight);
+    if (window == nullptr) return 1;
+    buildMatch();
+    buildHandDrawn();
+
+    BestTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\n");
+    for (int side : {128, 1024}) {
+        const double update = reporter.bestNs["update/" + std::to_string(side)];
+        const double copy = reporter.bestNs["memcpy/" + std::to_string(side)];
+        const double upload = reporter.bestNs["uploads/" + std::to_string(side)];
+        const double cells = static_cast<double>(side) * side;
+        if (update > 0 && copy > 0) {
+            std::printf("FieldRenderer::update %dx%d: of its %.3f ns per cell, the two texture uploads take "
+                        "%.3f and the pass over the cells the rest\n",
+                        side, side, update / cells, upload / cells);
+            std::printf("FieldRenderer::update %dx%d: %.3f ns per cell, memcpy of the field %.3f ns per cell, "
+                        "ratio %.2f (goal at most 2)\n",
+                        side, side, update / cells, copy / cells, update / copy);
+        }
+    }
+    const double viewportFrame = reporter.bestNs["viewport_frame"];
+    const double handFrame = reporter.bestNs["hand_frame"];
+    if (viewportFrame > 0 && handFrame > 0) {
+        std::printf("frame with a generation, 800x600, glFinish: GameViewport::draw %.0f ns, hand-written GL "
+                    "%.0f ns, ratio %.3f (goal at most 1.1)\n",
+                    viewportFrame, handFrame, viewportFrame / handFrame);
+    }
+    // The viewport is never destroyed, as in the program; the GL objects go with the
+    // context.
+    closeGlWindow(window);
+    return 0;
+}

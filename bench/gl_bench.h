@@ -1,0 +1,134 @@
+#pragma once
+// What the benchmarks that draw share: a display (an Xvfb of their own when DISPLAY is
+// unset), a GL context in a hidden window with GLEW loaded, and a console reporter that
+// keeps each benchmark's best time. The repetitions of a program's benchmarks take turns
+// in random order, so that a busy spell of the shared machine slows all alike.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+// An Xvfb of our own when there is no display; it picks a free display number itself.
+class OwnDisplay {
+public:
+    bool start() {
+        if (std::getenv("DISPLAY") != nullptr) return true;
+        int ends[2];
+        if (pipe(ends) != 0) return false;
+        server = fork();
+        if (server == 0) {
+            close(ends[0]);
+            char fd[16];
+            std::snprintf(fd, sizeof fd, "%d", ends[1]);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        if (server < 0) return false;
+        // Xvfb writes its display number once it accepts connections.
+        char number[16] = {};
+        pollfd ready{ends[0], POLLIN, 0};
+        const bool answered = poll(&ready, 1, 20000) == 1 && read(ends[0], number, sizeof number - 1) > 0;
+        close(ends[0]);
+        if (!answered) return false;
+        char name[20];
+        std::snprintf(name, sizeof name, ":%d", std::atoi(number));
+        setenv("DISPLAY", name, 1);
+        return true;
+    }
+    ~OwnDisplay() {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t server = -1;
+};
+
+// Reads the benchmark flags with random interleaving of repetitions switched on (a flag
+// given later overrides it); false on a flag it does not know.
+inline bool initializeInterleaved(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+}
+
+// A display, GLFW, and a hidden window of that size whose GL context is current with
+// GLEW's entry points loaded; null (with the reason on standard error) when any fails.
+// The display lives as long as `display`.
+inline GLFWwindow* openGlWindow(OwnDisplay& display, int width, int height) {
+    // llvmpipe rasterises in this thread unless told otherwise: with its worker threads,
+    // glFinish mostly waits for them to be scheduled, and on a shared machine that
+    // waiting is noise far larger than the work being measured.
+    setenv("LP_NUM_THREADS", "0", 0);
+    if (!display.start()) {
+        std::fprintf(stderr, "no display: DISPLAY is unset and Xvfb did not start\n");
+        return nullptr;
+    }
+    if (glfwInit() != GLFW_TRUE) {
+        std::fprintf(stderr, "GLFW cannot reach the display %s\n", std::getenv("DISPLAY"));
+        return nullptr;
+    }
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(width, height, "", nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "no GL context\n");
+        glfwTerminate();
+        return nullptr;
+    }
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "glewInit failed\n");
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        return nullptr;
+    }
+    std::printf("GL: %s, %s, LP_NUM_THREADS=%s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION),
+                std::getenv("LP_NUM_THREADS"));
+    return window;
+}
+
+inline void closeGlWindow(GLFWwindow* window) {
+    glfwDestroyWindow(window);
+    glfwTerminate();
+}
+
+// Prints as the console does and keeps the best time per iteration of each benchmark:
+// the machine is shared, and the best repetition is the one least disturbed.
+class BestTimeReporter : public benchmark::ConsoleReporter {
+public:
+    BestTimeReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double ns = run.GetAdjustedRealTime() * 1e9 /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string& args = run.run_name.args;
+            double& best = bestNs[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
+            if (best == 0 || ns < best) best = ns;
+        }
+    }
+
+    // By the name the benchmark was given, with its argument if it has one: "update/128".
+    std::map<std::string, double> bestNs;
+};
