@@ -22,18 +22,19 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
-# ensure_display: when DISPLAY is unset, starts an Xvfb on a display number that the
-# server itself picks as free, exports DISPLAY and sets velto_xvfb_pid; stop_display ends
-# it. With DISPLAY set it does nothing.
+# ensure_display [WIDTHxHEIGHT]: when DISPLAY is unset, starts an Xvfb with a screen of
+# that size (1280x1024 unless given) on a display number that the server itself picks as
+# free, exports DISPLAY and sets velto_xvfb_pid; stop_display ends it. With DISPLAY set
+# it does nothing.
 velto_xvfb_pid=""
 ensure_display() {
     [ -n "${DISPLAY:-}" ] && return 0
-    local fifo number
+    local screen=${1:-1280x1024} fifo number
     fifo=$(mktemp -u /tmp/velto-xvfb.XXXXXX)
     mkfifo "$fifo" || return 1
     # -noreset: a server that resets whenever its last client leaves drops the connections
     # that arrive meanwhile, and every display test is a short-lived, often only, client.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     velto_xvfb_pid=$!
     # Xvfb writes its display number to the descriptor once it accepts connections.
     read -r -t 20 number <"$fifo"
