@@ -7,10 +7,7 @@
 //     drawn by a minimal GL program of its own: two uploads of the same bytes, one quad.
 // The match of (2) is real: a second side plays it over loopback between the frames,
 // outside the measured time. The run ends with one ratio line per goal.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +21,7 @@
 #include "game/match/game.h"
 #include "game/sim/field.h"
 #include "tesmora/gl/gl_context.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -116,19 +114,6 @@ public:
     KeyState keys{};
 };
 
-// An ephemeral port that nothing holds, on loopback.
-int freePort() {
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 struct Match {
     BenchController controller;
     GameViewport* viewport = nullptr;  // the measured side, listening
@@ -161,7 +146,7 @@ void buildMatch() {
     glBindFramebuffer(GL_FRAMEBUFFER, match->framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, match->target, 0);
 
-    const int port = freePort();
+    const int port = freeUdpPort();
     match->viewport = new GameViewport(port);
     match->viewport->init(match->controller, context);
     match->viewport->resize(kWidth, kHeight);

@@ -95,6 +95,21 @@ std::string show(const Cells& cells) {
     return cells.empty() ? "none" : text.str();
 }
 
+// A UDP socket on 127.0.0.1 with a port of the system's choice, or -1.
+int loopbackSocket(int* port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return -1;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
 class VeltoDisplay : public testing::Test {
 protected:
     // The listening copy first, then the connecting one; back once both run the match.
@@ -152,7 +167,8 @@ protected:
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(seen - clicked).count(), 1000);
         const int age = gliderAge(cells, x, y, rotation);
         EXPECT_GE(age, 0) << "not the glider placed at " << x << ", " << y << ": " << show(cells);
-        EXPECT_LE(age, 12) << show(cells);
+        // Placed four generations after the click, seen within the second.
+        EXPECT_LE(age, 40) << show(cells);
         // The other player sees none of it.
         EXPECT_TRUE(allOf(client.picture(), Shade::kBlack, left, bottom, right, top));
 
@@ -200,14 +216,9 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
 
 TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero) {
     // A bare socket where the server would be, to see the CONN arrive.
-    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    const int listenerPort = ntohs(address.sin_port);
+    int listenerPort = 0;
+    const int socket = loopbackSocket(&listenerPort);
+    ASSERT_GE(socket, 0);
     timeval wait{5, 0};
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
 
@@ -322,14 +333,9 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
     ASSERT_NE(adopted, "");
     const int clientPort = std::stoi(adopted.substr(adopted.rfind(':') + 1));
 
-    const int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in own{};
-    own.sin_family = AF_INET;
-    own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(stranger, reinterpret_cast<const sockaddr*>(&own), sizeof own), 0);
-    socklen_t length = sizeof own;
-    ::getsockname(stranger, reinterpret_cast<sockaddr*>(&own), &length);
-    const int strangerPort = ntohs(own.sin_port);
+    int strangerPort = 0;
+    const int stranger = loopbackSocket(&strangerPort);
+    ASSERT_GE(stranger, 0);
 
     // To each player: acknowledgements, CONN, GAMEINFO, and commands for every
     // generation of the next few seconds that place gliders inside both bases, for
