@@ -92,13 +92,14 @@ int virtualKeyOf(int key) {
     case GLFW_KEY_KP_SUBTRACT: return kVkSubtract;
     case GLFW_KEY_KP_ADD: return kVkAdd;
     case GLFW_KEY_KP_ENTER: return VK_RETURN;
-    // GLFW tells the two sides of each modifier apart, so they keep their sides.
-    case GLFW_KEY_LEFT_SHIFT: return VK_LSHIFT;
-    case GLFW_KEY_RIGHT_SHIFT: return VK_RSHIFT;
-    case GLFW_KEY_LEFT_CONTROL: return VK_LCONTROL;
-    case GLFW_KEY_RIGHT_CONTROL: return VK_RCONTROL;
-    case GLFW_KEY_LEFT_ALT: return VK_LMENU;
-    case GLFW_KEY_RIGHT_ALT: return VK_RMENU;
+    // Key messages name a modifier without its side, as on Windows: the sided codes are
+    // only for asking after a key's state, which nothing here does.
+    case GLFW_KEY_LEFT_SHIFT:
+    case GLFW_KEY_RIGHT_SHIFT: return VK_SHIFT;
+    case GLFW_KEY_LEFT_CONTROL:
+    case GLFW_KEY_RIGHT_CONTROL: return VK_CONTROL;
+    case GLFW_KEY_LEFT_ALT:
+    case GLFW_KEY_RIGHT_ALT: return VK_MENU;
     case GLFW_KEY_LEFT_SUPER: return kVkLwin;
     case GLFW_KEY_RIGHT_SUPER: return kVkRwin;
     case GLFW_KEY_MENU: return kVkApps;

@@ -121,8 +121,8 @@ TEST_F(LayerDisplay, KeysComeWithVirtualKeyCodes) {
     const struct {
         KeySym symbol;
         WPARAM vk;
-    } keys[] = {{XK_e, 'E'}, {XK_7, '7'}, {XK_Shift_L, VK_LSHIFT}, {XK_Shift_R, VK_RSHIFT},
-                {XK_Control_L, VK_LCONTROL}, {XK_Control_R, VK_RCONTROL}, {XK_BackSpace, VK_BACK},
+    } keys[] = {{XK_e, 'E'}, {XK_7, '7'}, {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT},
+                {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL}, {XK_BackSpace, VK_BACK},
                 {XK_Escape, VK_ESCAPE}, {XK_F1, VK_F1}, {XK_Delete, VK_DELETE}, {XK_minus, VK_OEM_MINUS},
                 {XK_KP_Add, 0x6B}, {XK_Left, VK_LEFT}};
     for (const auto& k : keys) {
@@ -144,7 +144,7 @@ TEST_F(LayerDisplay, AltMakesSystemKeys) {
     x.key(XK_Alt_L, true);
     MSG alt = next(kKeys);
     EXPECT_EQ(alt.message, static_cast<UINT>(WM_SYSKEYDOWN));
-    EXPECT_EQ(alt.wParam, static_cast<WPARAM>(VK_LMENU));
+    EXPECT_EQ(alt.wParam, static_cast<WPARAM>(VK_MENU));
     x.key(XK_e, true);
     MSG e = next(kKeys);
     EXPECT_EQ(e.message, static_cast<UINT>(WM_SYSKEYDOWN));
@@ -155,7 +155,7 @@ TEST_F(LayerDisplay, AltMakesSystemKeys) {
     x.key(XK_Alt_L, false);
     MSG altUp = next(kKeys);
     EXPECT_EQ(altUp.message, static_cast<UINT>(WM_SYSKEYUP));
-    EXPECT_EQ(altUp.wParam, static_cast<WPARAM>(VK_LMENU));
+    EXPECT_EQ(altUp.wParam, static_cast<WPARAM>(VK_MENU));
     x.tap(XK_e);
     EXPECT_EQ(next(kKeys).message, static_cast<UINT>(WM_KEYDOWN));
 }

@@ -115,7 +115,7 @@ TEST_F(ShellDisplay, KeysArriveAsTheirCodes) {
     const struct {
         KeySym symbol;
         int code;
-    } keys[] = {{XK_e, 69}, {XK_Shift_L, 132}, {XK_Shift_R, 136}, {XK_Escape, 27}};
+    } keys[] = {{XK_e, 69}, {XK_Shift_L, 132}, {XK_Shift_R, 132}, {XK_Escape, 27}};
     for (const auto& k : keys) {
         x.key(k.symbol, true);
         std::string down = "key " + std::to_string(k.code) + " 1 1";
