@@ -17,47 +17,7 @@
 #include <string>
 #include <vector>
 
-// An Xvfb of our own when there is no display; it picks a free display number itself.
-class OwnDisplay {
-public:
-    bool start() {
-        if (std::getenv("DISPLAY") != nullptr) return true;
-        int ends[2];
-        if (pipe(ends) != 0) return false;
-        server = fork();
-        if (server == 0) {
-            close(ends[0]);
-            char fd[16];
-            std::snprintf(fd, sizeof fd, "%d", ends[1]);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        if (server < 0) return false;
-        // Xvfb writes its display number once it accepts connections.
-        char number[16] = {};
-        pollfd ready{ends[0], POLLIN, 0};
-        const bool answered = poll(&ready, 1, 20000) == 1 && read(ends[0], number, sizeof number - 1) > 0;
-        close(ends[0]);
-        if (!answered) return false;
-        char name[20];
-        std::snprintf(name, sizeof name, ":%d", std::atoi(number));
-        setenv("DISPLAY", name, 1);
-        return true;
-    }
-    ~OwnDisplay() {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t server = -1;
-};
+#include "bench/xvfb_display.h"
 
 // Reads the benchmark flags with random interleaving of repetitions switched on (a flag
 // given later overrides it); false on a flag it does not know.

@@ -4,6 +4,8 @@
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -65,6 +67,14 @@ void makeWindows() {
     }
 }
 
+// X maps a window in its own time, and a swap into one that is not yet mapped copies
+// nothing: give the server a moment before the measured turns.
+void settle() {
+    glfwPollEvents();
+    usleep(100000);
+    glfwPollEvents();
+}
+
 void setItems(benchmark::State& state) {
     state.counters["turns_per_second"] = benchmark::Counter(
         static_cast<double>(kTurns) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -75,6 +85,7 @@ void shell_loop(benchmark::State& state) {
     glfwHideWindow(bare);
     ShowWindow(shell->handle(), SW_SHOW);
     glfwMakeContextCurrent(shellNative);
+    settle();
     for (auto _ : state) {
         viewport.turns = 0;
         shell->run();
@@ -88,6 +99,7 @@ void bare_glfw_loop(benchmark::State& state) {
     ShowWindow(shell->handle(), SW_HIDE);
     glfwShowWindow(bare);
     glfwMakeContextCurrent(bare);
+    settle();
     for (auto _ : state) {
         for (int turn = 0; turn < kTurns; ++turn) {
             glfwPollEvents();
@@ -124,7 +136,11 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    XvfbDisplay display;
+    OwnDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "no display: DISPLAY is unset and Xvfb did not start\n");
+        return 1;
+    }
     // The machine's load drifts: by default the two loops take turns, five runs each, and
     // their medians are compared. Flags given on the command line come later and win.
     std::vector<char*> arguments = {argv[0]};
