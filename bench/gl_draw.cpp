@@ -1,11 +1,12 @@
-// One Batch::draw of a small textured quad through a material with two samplers, against
-// the same GL calls written out by hand on the same GL objects (the floor). glFinish ends
-// every iteration, so the driver's work is in both. Without DISPLAY the program runs its
+// One Batch::draw of a small textured quad through a material with two samplers (the
+// field renderer's shaders), against the same GL calls written out by hand on the same GL
+// objects (the floor). glFinish ends every iteration, so the driver's work is in both. Without DISPLAY the program runs its
 // own Xvfb for the length of the run. The run ends with the ratio of the two best times.
 #include <cstdio>
 #include <vector>
 
 #include "bench/gl_bench.h"
+#include "game/app/field_shaders.h"
 #include "tesmora/gl/batch.h"
 #include "tesmora/gl/gl_context.h"
 #include "tesmora/gl/image.h"
@@ -15,22 +16,6 @@
 
 namespace {
 
-// The field renderer's shader pair, near enough: two samplers over a quad.
-const char* const kVertex =
-    "attribute vec4 av4_vertex;\n"
-    "varying vec2 vv2_field;\n"
-    "void main() {\n"
-    "gl_Position = av4_vertex;\n"
-    "vv2_field = av4_vertex.xy * .5 + vec2(.5);\n"
-    "}";
-const char* const kFragment =
-    "uniform sampler2D us2_colormap, us2_metadata;\n"
-    "varying vec2 vv2_field;\n"
-    "void main() {\n"
-    "vec4 basecolor = texture2D(us2_colormap, vv2_field);\n"
-    "vec2 metadata = texture2D(us2_metadata, vv2_field).rg;\n"
-    "gl_FragColor = (basecolor + vec4(metadata.r * .5)) * metadata.g;\n"
-    "}";
 const float kQuad[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
 constexpr int kTarget = 64;   // pixels a side of the framebuffer drawn into
 constexpr int kField = 128;   // texels a side of both textures
@@ -59,7 +44,7 @@ void buildScene() {
     GlContext& context = scene->context;
     scene->colour.assign(newTexture(context, kImageRgba));
     scene->metadata.assign(newTexture(context, kImageRedGreen));
-    RefHolder<ShaderProgram> program(new ShaderProgram(kVertex, kFragment));
+    RefHolder<ShaderProgram> program(new ShaderProgram(kFieldVertexShader, kFieldFragmentShader));
     Material* material = new Material(program.get());
     material->setSampler("us2_colormap", scene->colour.get());
     material->setSampler("us2_metadata", scene->metadata.get());
