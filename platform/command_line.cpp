@@ -95,6 +95,22 @@ void platformKeepArguments(int count, char** arguments) {
     }
 }
 
+const WCHAR* afterProgramName(const WCHAR* line, std::u16string* name) {
+    const bool quoted = *line == u'"';
+    const WCHAR* start = quoted ? line + 1 : line;
+    const WCHAR* at = start;
+    while (*at != 0 && (quoted ? *at != u'"' : !isBlank(*at))) {
+        ++at;
+    }
+    if (name != nullptr) {
+        name->assign(start, at);
+    }
+    if (quoted && *at == u'"') {
+        ++at;  // the closing quote
+    }
+    return at;
+}
+
 LPWSTR GetCommandLineW() {
     return commandLine.data();
 }
@@ -108,20 +124,8 @@ LPWSTR* CommandLineToArgvW(LPCWSTR text, int* count) {
     if (line.empty()) {
         arguments.push_back(executablePath());
     } else {
-        size_t i = 0;
         std::u16string name;
-        if (line[0] == u'"') {
-            for (i = 1; i < line.size() && line[i] != u'"'; ++i) {
-                name += line[i];
-            }
-            if (i < line.size()) {
-                ++i;  // the closing quote
-            }
-        } else {
-            for (; i < line.size() && !isBlank(line[i]); ++i) {
-                name += line[i];
-            }
-        }
+        size_t i = static_cast<size_t>(afterProgramName(text, &name) - text);
         arguments.push_back(name);
 
         while (true) {

@@ -15,17 +15,7 @@ int instance;
 int main(int argc, char** argv) {
     platformKeepArguments(argc, argv);
     // The narrow command line holds what follows the program name, as on Windows.
-    const WCHAR* rest = GetCommandLineW();
-    bool quoted = *rest == u'"';
-    if (quoted) {
-        ++rest;
-    }
-    while (*rest != 0 && (quoted ? *rest != u'"' : (*rest != u' ' && *rest != u'\t'))) {
-        ++rest;
-    }
-    if (quoted && *rest == u'"') {
-        ++rest;
-    }
+    const WCHAR* rest = afterProgramName(GetCommandLineW(), nullptr);
     while (*rest == u' ' || *rest == u'\t') {
         ++rest;
     }
