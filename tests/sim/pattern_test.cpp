@@ -14,6 +14,8 @@ namespace {
 
 using CellSet = std::set<std::pair<int, int>>;  // (column, row) within the footprint
 
+constexpr int kCell = 0;
+constexpr int kBlock = 1;
 constexpr int kGlider = 2;
 constexpr int kRowOfThree = 3;
 constexpr int kFieldSize = 12;
@@ -64,6 +66,14 @@ struct RotationCase {
 
 TEST_F(Placement, EachRotationMakesItsCellsAlive) {
     const RotationCase cases[] = {
+        {kCell, 0, {{0, 0}}},
+        {kCell, 1, {{0, 0}}},
+        {kCell, 2, {{0, 0}}},
+        {kCell, 3, {{0, 0}}},
+        {kBlock, 0, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+        {kBlock, 1, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+        {kBlock, 2, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+        {kBlock, 3, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
         {kGlider, 0, {{2, 1}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}},
         {kGlider, 1, {{1, 1}, {1, 2}, {3, 2}, {1, 3}, {2, 3}}},
         {kGlider, 2, {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 3}}},
@@ -78,20 +88,6 @@ TEST_F(Placement, EachRotationMakesItsCellsAlive) {
         fillOwner(1);
         ASSERT_TRUE(place(3, 4, c.rotation, c.pattern));
         EXPECT_EQ(liveCellsFrom(3, 4), c.live);
-    }
-}
-
-TEST_F(Placement, CellAndBlockMakeTheirCellsAliveInEveryRotation) {
-    const CellSet cellAlone = {{0, 0}};
-    const CellSet block = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-    for (int rotation = 0; rotation < 4; ++rotation) {
-        SCOPED_TRACE(testing::Message() << "rotation " << rotation);
-        fillOwner(1);
-        ASSERT_TRUE(place(3, 4, rotation, 0));
-        EXPECT_EQ(liveCellsFrom(3, 4), cellAlone);
-        fillOwner(1);
-        ASSERT_TRUE(place(3, 4, rotation, 1));
-        EXPECT_EQ(liveCellsFrom(3, 4), block);
     }
 }
 
@@ -191,7 +187,7 @@ TEST_F(Placement, RotationOutsideZeroToThreeIsRefused) {
     for (int rotation : {4, -1, 5, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(rotation);
         EXPECT_FALSE(place(3, 3, rotation, kGlider));
-        EXPECT_FALSE(place(0, 0, rotation, 0));
+        EXPECT_FALSE(place(0, 0, rotation, kCell));
         EXPECT_EQ(storage(), before);
     }
 }
@@ -250,7 +246,7 @@ TEST(PlacementInABase, BorderOfOwnerZeroStopsEveryPlayer) {
     // Every interior cell belongs to player 1; the border stays owner 0.
     for (int y = 1; y < 15; ++y)
         for (int x = 1; x < 15; ++x) field.current()[y * 16 + x] = 1;
-    const Pattern& cellPattern = kPatterns[0];
+    const Pattern& cellPattern = kPatterns[kCell];
     EXPECT_TRUE(field.placePattern(1, 1, 0, 1, 1, 1, cellPattern.cells));
     EXPECT_TRUE(field.placePattern(14, 14, 0, 1, 1, 1, cellPattern.cells));
     for (const auto& [x, y] : {std::pair{0, 5}, {15, 5}, {5, 0}, {5, 15}}) {
