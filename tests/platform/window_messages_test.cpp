@@ -14,22 +14,25 @@ struct Sent {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    void* createParameter;  // WM_NCCREATE's lpCreateParams
+    void* createParameter;  // lpCreateParams of WM_NCCREATE and WM_CREATE
     bool operator==(const Sent&) const = default;
 };
 
 std::vector<Sent> sent;
 LRESULT ncCreateResult = TRUE;
 
+// The creation messages carry a pointer to a structure that lives only during the call:
+// what is kept of them is the creation parameter inside it, with lParam 0.
 LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    void* parameter = nullptr;
-    if (message == WM_NCCREATE) {
-        parameter = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams;
-        if (ncCreateResult == FALSE) {
-            return FALSE;
-        }
+    if (message == WM_NCCREATE && ncCreateResult == FALSE) {
+        return FALSE;
     }
-    sent.push_back(Sent{message, wParam, message == WM_NCCREATE ? 0 : lParam, parameter});
+    if (message == WM_NCCREATE || message == WM_CREATE) {
+        void* parameter = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams;
+        sent.push_back(Sent{message, wParam, 0, parameter});
+    } else {
+        sent.push_back(Sent{message, wParam, lParam, nullptr});
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -79,7 +82,7 @@ TEST_F(LayerWindows, CreationSendsItsMessagesBeforeReturning) {
     HWND window = create(&parameter);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(sent, (std::vector<Sent>{{WM_NCCREATE, 0, 0, &parameter},
-                                       {WM_CREATE, 0, sent[1].lParam, nullptr},
+                                       {WM_CREATE, 0, 0, &parameter},
                                        {WM_SIZE, SIZE_RESTORED, size(1, 1), nullptr}}));
     RECT client{};
     ASSERT_TRUE(GetClientRect(window, &client));
