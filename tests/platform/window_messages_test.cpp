@@ -52,16 +52,31 @@ protected:
         sent.clear();
         ncCreateResult = TRUE;
     }
+    // Closes the windows a test left open, also when a failed assertion ended it early, so
+    // that no shown window of one test lies under the cursor of the next.
     void TearDown() override {
+        for (HWND window : created) {
+            RECT client;
+            if (GetClientRect(window, &client)) {  // false once the window is destroyed
+                DefWindowProcW(window, WM_CLOSE, 0, 0);
+            }
+        }
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
 
     HWND create(void* parameter = nullptr) {
-        return CreateWindowExW(0, u"LayerTestClass", nullptr, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 1, 1, nullptr, nullptr, nullptr, parameter);
+        HWND window =
+            CreateWindowExW(0, u"LayerTestClass", nullptr, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 1, 1, nullptr, nullptr, nullptr, parameter);
+        if (window != nullptr) {
+            created.push_back(window);
+        }
+        return window;
     }
+
+    std::vector<HWND> created;
 };
 
 TEST_F(LayerWindows, ClassesAreRegisteredOnce) {
@@ -88,7 +103,6 @@ TEST_F(LayerWindows, CreationSendsItsMessagesBeforeReturning) {
     ASSERT_TRUE(GetClientRect(window, &client));
     EXPECT_EQ(client.right, 1);
     EXPECT_EQ(client.bottom, 1);
-    DefWindowProcW(window, WM_CLOSE, 0, 0);
 }
 
 TEST_F(LayerWindows, AProcedureThatRefusesCreationGetsNoWindow) {
@@ -115,7 +129,6 @@ TEST_F(LayerWindows, ShowingAndMovingSendSizeOnlyWhenItChanges) {
     ClientToScreen(window, &corner);
     EXPECT_EQ(corner.x, 10);
     EXPECT_EQ(corner.y, 20);
-    DefWindowProcW(window, WM_CLOSE, 0, 0);
 }
 
 TEST_F(LayerWindows, TheUserDataSlotHoldsAPointer) {
@@ -123,7 +136,6 @@ TEST_F(LayerWindows, TheUserDataSlotHoldsAPointer) {
     LONG_PTR value = static_cast<LONG_PTR>(0x123456789abcLL);
     EXPECT_EQ(SetWindowLongPtrW(window, GWLP_USERDATA, value), 0);
     EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), value);
-    DefWindowProcW(window, WM_CLOSE, 0, 0);
 }
 
 TEST_F(LayerWindows, TheDefaultProcedureDestroysAClosedWindow) {
@@ -161,7 +173,6 @@ TEST_F(LayerWindows, QuitComesAfterTheWaitingMessages) {
     EXPECT_EQ(message.wParam, 7u);
     EXPECT_EQ(message.hwnd, nullptr);
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-    DefWindowProcW(window, WM_CLOSE, 0, 0);
 }
 
 TEST_F(LayerWindows, CursorOutsideEveryWindowMakesNoMessage) {
@@ -171,7 +182,6 @@ TEST_F(LayerWindows, CursorOutsideEveryWindowMakesNoMessage) {
     SetCursorPos(100, 50);
     MSG message{};
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-    DefWindowProcW(window, WM_CLOSE, 0, 0);
 }
 
 TEST_F(LayerWindows, AContextWithoutADisplayHasNoSwapControl) {
@@ -190,7 +200,6 @@ TEST_F(LayerWindows, AContextWithoutADisplayHasNoSwapControl) {
     EXPECT_EQ(wglSwapIntervalEXT, nullptr);
     EXPECT_TRUE(SwapBuffers(dc));
     wglMakeCurrent(nullptr, nullptr);
-    DefWindowProcW(window, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
