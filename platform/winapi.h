@@ -36,6 +36,12 @@ typedef const char* LPCSTR;
 #define TRUE 1
 #define FALSE 0
 
+// Two 16-bit words in one message parameter: `low` in bits 0 to 15, `high` in bits 16 to
+// 31, each cut to its low 16 bits; the upper half of a 64-bit LPARAM stays 0.
+#define MAKELPARAM(low, high)                                         \
+    (static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(low)) | \
+                         (static_cast<DWORD>(static_cast<WORD>(high)) << 16)))
+
 // Handles: opaque pointers that only this layer looks into.
 typedef struct HWND__* HWND;
 typedef struct HDC__* HDC;

@@ -94,21 +94,20 @@ void nativeClientSizeChanged(PlatformWindow* window, int width, int height) {
 }
 
 LPARAM packSize(int width, int height) {
-    return static_cast<LPARAM>((static_cast<uint32_t>(height & 0xffff) << 16) |
-                               static_cast<uint32_t>(width & 0xffff));
+    return MAKELPARAM(width, height);
 }
 
 LPARAM packPoint(int x, int y) {
-    auto word = [](int v) {
+    auto clamp = [](int v) {
         if (v < -32768) {
-            v = -32768;
+            return -32768;
         }
         if (v > 32767) {
-            v = 32767;
+            return 32767;
         }
-        return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(v)));
+        return v;
     };
-    return static_cast<LPARAM>((word(y) << 16) | word(x));
+    return MAKELPARAM(clamp(x), clamp(y));
 }
 
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {

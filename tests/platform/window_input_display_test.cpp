@@ -178,20 +178,16 @@ TEST_F(LayerDisplay, AutoRepeatSetsBit30) {
 const std::vector<UINT> kMouse = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
                                   WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP};
 
-LPARAM point(int x, int y) {
-    return static_cast<LPARAM>((y << 16) | x);
-}
-
 TEST_F(LayerDisplay, PointerMotionAndButtonsInClientPixels) {
     x.moveTo(100, 50);
     MSG move = next(kMouse);
     EXPECT_EQ(move.message, static_cast<UINT>(WM_MOUSEMOVE));
-    EXPECT_EQ(move.lParam, point(100, 50));
+    EXPECT_EQ(move.lParam, MAKELPARAM(100, 50));
     x.button(1, true);
     MSG down = next(kMouse);
     EXPECT_EQ(down.message, static_cast<UINT>(WM_LBUTTONDOWN));
     EXPECT_EQ(down.wParam & MK_LBUTTON, static_cast<WPARAM>(MK_LBUTTON));
-    EXPECT_EQ(down.lParam, point(100, 50));
+    EXPECT_EQ(down.lParam, MAKELPARAM(100, 50));
     x.button(1, false);
     MSG up = next(kMouse);
     EXPECT_EQ(up.message, static_cast<UINT>(WM_LBUTTONUP));
@@ -218,7 +214,7 @@ TEST_F(LayerDisplay, NothingArrivesFromOutsideTheClientArea) {
     x.moveTo(101, 100);
     MSG back = next(kMouse);
     EXPECT_EQ(back.message, static_cast<UINT>(WM_MOUSEMOVE));
-    EXPECT_EQ(back.lParam, point(101, 100));
+    EXPECT_EQ(back.lParam, MAKELPARAM(101, 100));
     EXPECT_EQ(back.wParam & MK_LBUTTON, 0u);
     for (size_t i = 0; i < received.size(); ++i) {
         EXPECT_NE(received[i].message, static_cast<UINT>(WM_LBUTTONUP));
@@ -238,7 +234,7 @@ TEST_F(LayerDisplay, TheCloseRequestComesAsCloseAndDestroyingUnmaps) {
 TEST_F(LayerDisplay, AResizeFromOutsideComesAsASizeMessage) {
     x.resize(native, 400, 300);
     MSG size = next({WM_SIZE});
-    EXPECT_EQ(size.lParam, point(400, 300));
+    EXPECT_EQ(size.lParam, MAKELPARAM(400, 300));
     RECT client{};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 400);

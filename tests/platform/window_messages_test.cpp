@@ -36,10 +36,6 @@ LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LPARAM size(int w, int h) {
-    return static_cast<LPARAM>((h << 16) | w);
-}
-
 class LayerWindows : public testing::Test {
 protected:
     void SetUp() override {
@@ -98,7 +94,7 @@ TEST_F(LayerWindows, CreationSendsItsMessagesBeforeReturning) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(sent, (std::vector<Sent>{{WM_NCCREATE, 0, 0, &parameter},
                                        {WM_CREATE, 0, 0, &parameter},
-                                       {WM_SIZE, SIZE_RESTORED, size(1, 1), nullptr}}));
+                                       {WM_SIZE, SIZE_RESTORED, MAKELPARAM(1, 1), nullptr}}));
     RECT client{};
     ASSERT_TRUE(GetClientRect(window, &client));
     EXPECT_EQ(client.right, 1);
@@ -124,7 +120,7 @@ TEST_F(LayerWindows, ShowingAndMovingSendSizeOnlyWhenItChanges) {
     EXPECT_EQ(outer.right - outer.left, 800);  // the frame lies outside the client area
     MoveWindow(window, 0, 0, 800, 600, TRUE);
     MoveWindow(window, 10, 20, 800, 600, TRUE);
-    EXPECT_EQ(sent, (std::vector<Sent>{{WM_SIZE, SIZE_RESTORED, size(800, 600), nullptr}}));
+    EXPECT_EQ(sent, (std::vector<Sent>{{WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600), nullptr}}));
     POINT corner{0, 0};
     ClientToScreen(window, &corner);
     EXPECT_EQ(corner.x, 10);
@@ -167,7 +163,7 @@ TEST_F(LayerWindows, QuitComesAfterTheWaitingMessages) {
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_MOUSEMOVE));
     EXPECT_EQ(message.hwnd, window);
-    EXPECT_EQ(message.lParam, size(30, 40));
+    EXPECT_EQ(message.lParam, MAKELPARAM(30, 40));
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(message.wParam, 7u);

@@ -81,7 +81,7 @@ TEST_F(Translation, KeyMessagesThatChangeNothing) {
 TEST_F(Translation, PointerMessagesStampTheClock) {
     PointerState pointer = initialPointerState();
     pointer.resize(800, 600);
-    EXPECT_TRUE(translatePointerMessage(pointer, WM_MOUSEMOVE, 0, (300 << 16) | 400));
+    EXPECT_TRUE(translatePointerMessage(pointer, WM_MOUSEMOVE, 0, MAKELPARAM(400, 300)));
     EXPECT_EQ(pointer.time, 5000u);
     platformTestHoldClock(5016);
     EXPECT_TRUE(translatePointerMessage(pointer, WM_LBUTTONDOWN, MK_LBUTTON, 0));
@@ -118,7 +118,7 @@ TEST_F(Translation, ASwallowedMoveChangesNothingButTheFlag) {
     PointerState pointer = initialPointerState();
     pointer.resize(800, 600);
     pointer.skipNextMove = 1;
-    EXPECT_TRUE(translatePointerMessage(pointer, WM_MOUSEMOVE, 0, (10 << 16) | 10));
+    EXPECT_TRUE(translatePointerMessage(pointer, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10)));
     EXPECT_EQ(pointer.skipNextMove, 0);
     EXPECT_EQ(pointer.pointers[0].position.x, 0.0f);
     EXPECT_EQ(pointer.time, 0u);

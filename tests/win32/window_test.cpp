@@ -11,11 +11,6 @@ namespace {
 using WindowTest = HeadlessShell;
 using Calls = std::vector<std::string>;
 
-LPARAM point(int x, int y) {
-    return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
-                               static_cast<uint16_t>(x));
-}
-
 constexpr LPARAM kRepeat = 1 << 30;
 
 TEST_F(WindowTest, SizesBeforeInitThenInitThenTheRequestedSize) {
@@ -64,7 +59,7 @@ TEST_F(WindowTest, SizeMessagesReadTheClientRectangle) {
     test.viewport.calls.clear();
     MoveWindow(test.window.handle(), 0, 0, 1024, 768, TRUE);
     // The parameters say otherwise; the rectangle holds.
-    test.window.handleMessage(WM_SIZE, SIZE_RESTORED, point(5, 5));
+    test.window.handleMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(5, 5));
     EXPECT_EQ(test.viewport.calls, (Calls{"resize 1024 768", "resize 1024 768"}));
     EXPECT_EQ(test.window.pointerState().width, 1024);
     EXPECT_EQ(test.window.pointerState().scale.x, 2.0f / 1024.0f);
@@ -124,12 +119,12 @@ TEST_F(WindowTest, MoveThenClickAtTheCentre) {
     TestWindow test;
     test.viewport.calls.clear();
     const PointerState& pointer = test.window.pointerState();
-    test.window.handleMessage(WM_MOUSEMOVE, 0, point(400, 300));
+    test.window.handleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300));
     EXPECT_EQ(pointer.pointers[0].changed, 0u);
-    test.window.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, point(400, 300));
+    test.window.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
     EXPECT_EQ(pointer.pointers[0].buttons, 2u);
     EXPECT_EQ(pointer.pointers[0].changed, 2u);
-    test.window.handleMessage(WM_LBUTTONUP, 0, point(400, 300));
+    test.window.handleMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
     EXPECT_EQ(pointer.pointers[0].buttons, 0u);
     EXPECT_EQ(pointer.pointers[0].changed, 2u);
     EXPECT_EQ(test.viewport.calls, (Calls{"pointer", "pointer", "pointer"}));
@@ -139,7 +134,7 @@ TEST_F(WindowTest, MoveThenClickAtTheCentre) {
 TEST_F(WindowTest, ReleaseWithoutPressStillReachesTheViewport) {
     TestWindow test;
     test.viewport.calls.clear();
-    test.window.handleMessage(WM_LBUTTONUP, 0, point(10, 10));
+    test.window.handleMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     EXPECT_EQ(test.viewport.calls, (Calls{"pointer"}));
     EXPECT_EQ(test.window.pointerState().pointers[0].buttons, 0u);
     EXPECT_EQ(test.window.pointerState().pointers[0].changed, 0u);
@@ -148,8 +143,8 @@ TEST_F(WindowTest, ReleaseWithoutPressStillReachesTheViewport) {
 TEST_F(WindowTest, OtherMouseButtonsAreNotTranslated) {
     TestWindow test;
     test.viewport.calls.clear();
-    test.window.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, point(10, 10));
-    test.window.handleMessage(WM_MBUTTONUP, 0, point(10, 10));
+    test.window.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    test.window.handleMessage(WM_MBUTTONUP, 0, MAKELPARAM(10, 10));
     EXPECT_TRUE(test.viewport.calls.empty());
 }
 
@@ -167,7 +162,7 @@ TEST_F(WindowTest, RelativeModeMeasuresFromTheCentre) {
     MSG message{};
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_MOUSEMOVE));
-    EXPECT_EQ(message.lParam, point(400, 300));
+    EXPECT_EQ(message.lParam, MAKELPARAM(400, 300));
     Vec2 before = pointer.pointers[0].position;
     test.viewport.calls.clear();
     DispatchMessageW(&message);
@@ -176,13 +171,13 @@ TEST_F(WindowTest, RelativeModeMeasuresFromTheCentre) {
     EXPECT_EQ(pointer.pointers[0].position.x, before.x);
 
     // A real move 10 pixels right of the centre.
-    test.window.handleMessage(WM_MOUSEMOVE, 0, point(410, 300));
+    test.window.handleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(410, 300));
     EXPECT_EQ(pointer.pointers[0].motion.x, (2.0f / 800.0f) * 10.0f);
     EXPECT_EQ(pointer.pointers[0].motion.y, 0.0f);
     EXPECT_EQ(pointer.pointers[0].position.x, before.x + pointer.pointers[0].motion.x);
     EXPECT_EQ(pointer.skipNextMove, 1);
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(message.lParam, point(400, 300));
+    EXPECT_EQ(message.lParam, MAKELPARAM(400, 300));
 
     // Leaving the mode leaves the cursor where it is.
     test.window.setRelativePointer(false);
@@ -193,7 +188,7 @@ TEST_F(WindowTest, RelativeModeMeasuresFromTheCentre) {
 TEST_F(WindowTest, MotionCoordinatesAreSigned) {
     TestWindow test;
     const PointerState& pointer = test.window.pointerState();
-    test.window.handleMessage(WM_MOUSEMOVE, 0, point(-1, -1));
+    test.window.handleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
     EXPECT_LT(pointer.pointers[0].position.x, -1.0f);
     EXPECT_GT(pointer.pointers[0].position.y, 1.0f);
 }
