@@ -3,11 +3,11 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
 #include "platform/winapi.h"
+#include "tests/support/pump.h"
 #include "tests/support/x_client.h"
 
 namespace {
@@ -69,21 +69,19 @@ protected:
         }
     }
 
-    // Takes messages until `done` holds or `ms` pass; true when done.
+    // Takes messages, and swaps the buffers, until `done` holds or `ms` pass; true when
+    // done.
     bool pump(const std::function<bool()>& done, int ms = 3000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            MSG m;
-            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-                received.push_back(m);
-                DispatchMessageW(&m);
-            }
-            if (done()) {
-                return true;
-            }
-            SwapBuffers(dc);
-        }
-        return false;
+        return pumpUntil(
+            [&] {
+                MSG m;
+                while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                    received.push_back(m);
+                    DispatchMessageW(&m);
+                }
+                SwapBuffers(dc);
+            },
+            done, ms);
     }
 
     // Waits for the next message of one of these kinds and returns it.
