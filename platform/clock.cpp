@@ -1,9 +1,10 @@
 // The multimedia clock: milliseconds of the monotonic clock, cut to 32 bits so that they
 // wrap as timeGetTime does after about 49.7 days.
+#include "platform/clock.h"
+
 #include <ctime>
 
 #include "platform/testing.h"
-#include "platform/winapi.h"
 
 namespace {
 
@@ -13,6 +14,10 @@ int raisedPeriods = 0;
 
 }  // namespace
 
+DWORD multimediaClockOf(uint64_t monotonicMilliseconds) {
+    return static_cast<DWORD>(monotonicMilliseconds);
+}
+
 DWORD timeGetTime() {
     if (held) {
         return heldTime;
@@ -21,7 +26,7 @@ DWORD timeGetTime() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t milliseconds = static_cast<uint64_t>(now.tv_sec) * 1000u +
                             static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(milliseconds);
+    return multimediaClockOf(milliseconds);
 }
 
 // The clock counts whole milliseconds already; the calls only keep count, so that a

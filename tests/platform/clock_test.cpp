@@ -2,6 +2,9 @@
 
 #include <time.h>
 
+#include <cstdint>
+
+#include "platform/clock.h"
 #include "platform/testing.h"
 #include "platform/winapi.h"
 
@@ -16,7 +19,18 @@ TEST(TimeGetTime, MillisecondsThatGoForward) {
     EXPECT_LT(elapsed, 2000u);
 }
 
-TEST(TimeGetTime, AHeldClockWrapsAsA32BitNumber) {
+TEST(TimeGetTime, TheMonotonicMillisecondsWrapAsA32BitNumber) {
+    constexpr uint64_t kWrap = uint64_t{1} << 32;
+    EXPECT_EQ(multimediaClockOf(0), 0u);
+    EXPECT_EQ(multimediaClockOf(kWrap - 16), 4294967280u);
+    EXPECT_EQ(multimediaClockOf(kWrap), 0u);
+    EXPECT_EQ(multimediaClockOf(kWrap + 16), 16u);
+    EXPECT_EQ(multimediaClockOf(3 * kWrap + 5), 5u);
+    // A difference across the wrap is still the time that passed.
+    EXPECT_EQ(multimediaClockOf(kWrap + 16) - multimediaClockOf(kWrap - 16), 32u);
+}
+
+TEST(TimeGetTime, AHeldClockGivesTheHeldTime) {
     platformTestHoldClock(4294967280u);
     EXPECT_EQ(timeGetTime(), 4294967280u);
     platformTestHoldClock(16);
