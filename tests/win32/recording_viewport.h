@@ -11,6 +11,7 @@
 #include "platform/testing.h"
 #include "platform/winapi.h"
 #include "tesmora/win32/window.h"
+#include "tests/support/log_lines.h"
 
 class RecordingViewport : public Viewport {
 public:
@@ -45,13 +46,7 @@ public:
     }
     void close() override { calls.push_back("close"); }
 
-    int count(const std::string& call) const {
-        int n = 0;
-        for (const std::string& c : calls) {
-            n += c == call ? 1 : 0;
-        }
-        return n;
-    }
+    int count(const std::string& call) const { return countLine(calls, call); }
 
     ViewportController* controller = nullptr;
     GlContext* glContext = nullptr;
