@@ -26,6 +26,7 @@ const Arguments kCases[] = {
     {"velto", "say \"hi\"", "\"", "\"\""},
     {"velto", "back\\slash", "trail\\", "trail\\\\", "before\\\"quote", "\\\\\"", "\\"},
     {"velto", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "\xE2\x82\xAC 5"},
+    {"velto", "\xC3\xA9", "\xF0\x9F\x98\x80"},
     {"velto", "  lead and trail  ", "new\nline"},
 };
 
@@ -51,14 +52,6 @@ TEST(ArgVector, GivesBackEveryArgumentExactly) {
         ArgVector vector(GetCommandLineW());
         EXPECT_EQ(fromVector(vector), arguments);
     }
-}
-
-TEST(ArgVector, NonAsciiArrivesAsUtf8) {
-    keep({"velto", "\xC3\xA9", "\xF0\x9F\x98\x80"});
-    ArgVector vector(GetCommandLineW());
-    ASSERT_EQ(vector.count, 3);
-    EXPECT_EQ(std::string(vector.arguments[1]), "\xC3\xA9");
-    EXPECT_EQ(std::string(vector.arguments[2]).size(), 4u);
 }
 
 TEST(ArgVector, AnEmptyCommandLineGivesTheProgramPath) {
