@@ -9,7 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/log_lines.h"
-#include "platform/entry.h"
+#include "tests/win32/kept_arguments.h"
 
 namespace {
 
@@ -38,17 +38,9 @@ Arguments fromVector(const ArgVector& vector) {
     return out;
 }
 
-void keep(const Arguments& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    platformKeepArguments(static_cast<int>(argv.size()), argv.data());
-}
-
 TEST(ArgVector, GivesBackEveryArgumentExactly) {
     for (const Arguments& arguments : kCases) {
-        keep(arguments);
+        keepArguments(arguments);
         ArgVector vector(GetCommandLineW());
         EXPECT_EQ(fromVector(vector), arguments);
     }

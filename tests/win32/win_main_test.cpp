@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/entry.h"
+#include "tests/win32/kept_arguments.h"
 #include "tests/win32/recording_viewport.h"
 #include "tesmora/win32/create_viewport.h"
 
@@ -26,12 +26,8 @@ namespace {
 
 using WinMainTest = HeadlessShell;
 
-void keep(std::vector<const char*> argv) {
-    platformKeepArguments(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
-}
-
 TEST_F(WinMainTest, NoViewportExitsWithMinusOne) {
-    keep({"velto"});
+    keepArguments({"velto"});
     next = nullptr;
     char empty[] = "";
     EXPECT_EQ(WinMain(nullptr, nullptr, empty, SW_SHOWDEFAULT), -1);
@@ -39,7 +35,7 @@ TEST_F(WinMainTest, NoViewportExitsWithMinusOne) {
 }
 
 TEST_F(WinMainTest, TheQuitCodeBecomesTheResult) {
-    keep({"velto", "5000"});
+    keepArguments({"velto", "5000"});
     RecordingViewport viewport;
     viewport.onDraw = [&](int) { viewport.controller->quit(3); };
     next = &viewport;
