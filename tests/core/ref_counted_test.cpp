@@ -99,12 +99,14 @@ TEST_F(RefCountedTest, OldObjectIsReleasedBeforeTheNewOneGainsItsReference) {
 
 TEST(RefHolderTest, MembersNamedCountOrReleaseInTheHeldClassAreNotTheReferenceCount) {
     // A batch has a draw `count` of its own.
-    struct Named : RefCounted {
+    struct Named : Probe {
+        using Probe::Probe;
         int32_t count = 4;
         int released = 0;
         void release() { ++released; }
     };
-    Named* object = new Named;
+    bool destroyed = false;
+    Named* object = new Named(destroyed);
     {
         RefHolder<Named> first(object);
         RefHolder<Named> second;
@@ -114,6 +116,7 @@ TEST(RefHolderTest, MembersNamedCountOrReleaseInTheHeldClassAreNotTheReferenceCo
         EXPECT_EQ(object->refCount(), 1);
         EXPECT_EQ(object->count, 4);
         EXPECT_EQ(object->released, 0);
+        EXPECT_FALSE(destroyed);
     }
-    // The last holder destroyed it; ASan would see the object outlive its holders.
+    EXPECT_TRUE(destroyed);  // by the last holder
 }
