@@ -19,12 +19,20 @@ constexpr uint32_t kLive = cell::kAlive;
 // Counts of one step, indexed [owner][0 births, 1 deaths].
 using Counts = std::vector<std::vector<uint32_t>>;
 
-Counts countsOf(const Field& field) {
+Counts countsOf(const FieldCounters (&records)[4]) {
     Counts counts;
-    for (const FieldCounters& record : field.counters) {
+    for (const FieldCounters& record : records) {
         counts.push_back({record.births, record.deaths});
     }
     return counts;
+}
+
+Counts countsOf(const Field& field) {
+    return countsOf(field.counters);
+}
+
+Counts countsOf(const ReferenceField& reference) {
+    return countsOf(reference.counters);
 }
 
 Counts noCounts() {
@@ -375,10 +383,7 @@ TEST(FieldStep, MatchesThePlainRuleOnRandomFields) {
                 referenceStep(reference);
                 ASSERT_EQ(field.bufferIndex, reference.bufferIndex);
                 ASSERT_EQ(firstDifference(reference.cells, field.cells, field.cellsPerBuffer, field.width), "");
-                for (int owner = 0; owner < 4; ++owner) {
-                    ASSERT_EQ(field.counters[owner].births, reference.counters[owner].births) << "owner " << owner;
-                    ASSERT_EQ(field.counters[owner].deaths, reference.counters[owner].deaths) << "owner " << owner;
-                }
+                ASSERT_EQ(countsOf(field), countsOf(reference));
             }
         }
     }
@@ -396,16 +401,9 @@ TEST(FieldStep, MatchesThePlainRuleFromTheMatchStart) {
         referenceStep(reference);
         ASSERT_EQ(firstDifference(reference.cells, field.cells, field.cellsPerBuffer, field.width), "")
             << "step " << step;
-        for (int owner = 0; owner < 4; ++owner) {
-            ASSERT_EQ(field.counters[owner].births, reference.counters[owner].births) << "step " << step;
-            ASSERT_EQ(field.counters[owner].deaths, reference.counters[owner].deaths) << "step " << step;
-        }
+        ASSERT_EQ(countsOf(field), countsOf(reference)) << "step " << step;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A live line across the whole interior of a 520-column row: every dead cell above and
 // below it but the first and last has three live neighbours, so each of those two rows
@@ -431,10 +429,7 @@ TEST(FieldStep, CountsEveryBirthOfALongRow) {
         Counts expected = noCounts();
         expected[c.record] = {2 * 516, 2};
         EXPECT_EQ(countsOf(field), expected);
-        for (int owner = 0; owner < 4; ++owner) {
-            EXPECT_EQ(field.counters[owner].births, reference.counters[owner].births) << owner;
-            EXPECT_EQ(field.counters[owner].deaths, reference.counters[owner].deaths) << owner;
-        }
+        EXPECT_EQ(countsOf(field), countsOf(reference));
     }
 }
 
