@@ -24,6 +24,10 @@ Bytes wire(std::initializer_list<uint32_t> words) {
 
 const Bytes kAcknowledgeZero = {0x00, 0x00, 0x00, 0x80};
 
+// GAMEINFO, the server's first packet: sequence 0, code 1, width and height 128, the
+// receiver's player 2, five zero words.
+const Bytes kGameInfo = wire({0, 1, 128, 128, 2, 0, 0, 0, 0, 0});
+
 // Sequence number, then code 4, the generation, the sender's player and count 0.
 Bytes emptyCommands(uint32_t sequence, uint32_t generation, uint32_t player) {
     return wire({sequence, 4, generation, player, 0, 0, 0, 0, 0, 0});
@@ -49,9 +53,6 @@ TEST(GameWire, ServerAnswersConnAndSendsItsFirstThreeCommandsPackets) {
     client.sendTo(static_cast<uint16_t>(port), wire({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     server.update(1000);
 
-    // GAMEINFO: code 1, width, height, the receiver's player 2, five zero words.
-    const Bytes gameInfo = {0, 0, 0, 0,   1, 0, 0, 0, 128, 0, 0, 0, 128, 0, 0, 0, 2, 0, 0, 0,
-                            0, 0, 0, 0,   0, 0, 0, 0, 0,   0, 0, 0, 0,   0, 0, 0, 0, 0, 0, 0};
     const Bytes g4 = emptyCommands(1, 4, 1);
     const Bytes g5 = emptyCommands(2, 5, 1);
     const Bytes g6 = emptyCommands(3, 6, 1);
@@ -59,11 +60,11 @@ TEST(GameWire, ServerAnswersConnAndSendsItsFirstThreeCommandsPackets) {
     // with its new packet; the wait for generation 4 sends the queue once more.
     const std::vector<Bytes> expected = {
         kAcknowledgeZero,
-        gameInfo,
-        gameInfo, g4,
-        gameInfo, g4, g5,
-        gameInfo, g4, g5, g6,
-        gameInfo, g4, g5, g6,
+        kGameInfo,
+        kGameInfo, g4,
+        kGameInfo, g4, g5,
+        kGameInfo, g4, g5, g6,
+        kGameInfo, g4, g5, g6,
     };
     EXPECT_EQ(drainProbe(client), expected);
 }
@@ -79,7 +80,7 @@ TEST(GameWire, ClientSendsConnThenItsFirstThreeCommandsPackets) {
 
     const uint16_t clientPort = Probe::channelPort(client.channel);
     server.sendTo(clientPort, kAcknowledgeZero);
-    server.sendTo(clientPort, wire({0, 1, 128, 128, 2, 0, 0, 0, 0, 0}));
+    server.sendTo(clientPort, kGameInfo);
     client.update(1000);
     ASSERT_EQ(client.state, Game::kRunning);
 
