@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <vector>
 #include <string>
 
@@ -119,18 +118,16 @@ public:
             if (run.error_occurred || counter == run.counters.end()) {
                 continue;
             }
-            // The median of the repetitions where there are several, else the one run.
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                turnsPerSecond[name] = counter->second.value;
-                medians.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0) {
-                turnsPerSecond[name] = counter->second.value;
+            // The median of the repetitions where there are several, else the one run: a
+            // benchmark's runs are reported first and its aggregates last, so the median,
+            // when there is one, is written over the runs.
+            if (run.run_type == Run::RT_Iteration ||
+                (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
+                turnsPerSecond[run.run_name.function_name] = counter->second.value;
             }
         }
     }
     std::map<std::string, double> turnsPerSecond;
-    std::set<std::string> medians;
 };
 
 }  // namespace
