@@ -1,9 +1,7 @@
 // Round trips of one 36-byte packet between two channels in one process over loopback
 // (sent, received and acknowledged, acknowledgement taken in), against the same round
 // trip of a packet and a 4-byte answer on plain sockets.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench/loopback_socket.h"
+#include "game/net/net_channel.h"
 #include "tests/support/free_port.h"
-#include "game//net/net_channel.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
 
@@ -92,10 +90,16 @@ bool spinForDatagram(int fd, uint8_t* buffer, ssize_t length) {
 
 // The floor: the packet from A to B and a 4-byte answer back, on plain sockets.
 void BM_BareRoundTrip(benchmark::State& state) {
-    uint16_t portA;
-    uint16_t portB;
+    int portA;
+    int portB;
     const int a = openBound(&portA);
     const int b = openBound(&portB);
+    if (a < 0 || b < 0) {
+        state.SkipWithError("no loopback socket");
+        if (a >= 0) ::close(a);
+        if (b >= 0) ::close(b);
+        return;
+    }
     const sockaddr_in toA = loopbackAddress(portA);
     const sockaddr_in toB = loopbackAddress(portB);
     uint8_t packet[kPacketSize + 4] = {};

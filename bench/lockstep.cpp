@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/loopback_socket.h"
-#include "tests/support/free_port.h"
 #include "game/match/game.h"
+#include "tests/support/free_port.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
 
@@ -195,10 +195,16 @@ void stepsAndDatagrams(benchmark::State& state) {
     Field client;
     resetLikeAMatch(server);
     resetLikeAMatch(client);
-    uint16_t fromPort;
-    uint16_t toPort;
+    int fromPort;
+    int toPort;
     const int from = openBound(&fromPort);
     const int to = openBound(&toPort);
+    if (from < 0 || to < 0) {
+        state.SkipWithError("no loopback socket");
+        if (from >= 0) ::close(from);
+        if (to >= 0) ::close(to);
+        return;
+    }
     const sockaddr_in toAddress = loopbackAddress(toPort);
     uint8_t bytes[4 + kMaxPayload] = {};
     uint8_t buffer[4 + kMaxPayload];

@@ -1,42 +1,13 @@
 #include "tests/support/udp_relay.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 
-namespace {
-
-sockaddr_in loopbackAddress(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
-
-// A non-blocking socket bound to an ephemeral port of 127.0.0.1, or -1.
-int openBound(int* port) {
-    const int handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (handle < 0) {
-        return -1;
-    }
-    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) | O_NONBLOCK);
-    sockaddr_in address = loopbackAddress(0);
-    socklen_t length = sizeof address;
-    if (::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ||
-        ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
-        ::close(handle);
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return handle;
-}
-
-}  // namespace
+#include "tests/support/loopback_socket.h"
 
 UdpRelay::UdpRelay(uint32_t seed) : random(seed) {
     for (std::vector<Held>& queue : queues) {
