@@ -5,8 +5,9 @@
 //   - the same two steps plus every datagram the lockstep run sent in that generation
 //     (each resend of the queue, each acknowledgement), sent again with the same size
 //     by a bare sendto and taken in by a bare recvfrom on loopback.
-// The datagrams are counted by interposing sendto and recvfrom (below), so the run ends
-// with how many of them a generation costs and both ratios.
+// The datagrams are counted by interposing sendto and recvfrom (below): the lockstep
+// rows show what a generation costs in datagrams sent, reads and reads that find nothing,
+// and the run ends with both ratios.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -283,13 +284,6 @@ int main(int argc, char** argv) {
     const double pair = reporter.microsecondsOf["lockstep_generation"];
     const double steps = reporter.microsecondsOf["two_field_steps"];
     const double floor = reporter.microsecondsOf["two_steps_and_datagrams"];
-    if (datagrams.generations() > 0) {
-        const double generations = static_cast<double>(datagrams.generations());
-        std::printf("a lockstep generation sends and reads %.2f datagrams and makes %.2f reads "
-                    "that find nothing\n",
-                    static_cast<double>(datagrams.sizes.size()) / generations,
-                    static_cast<double>(datagrams.emptyReceives) / generations);
-    }
     if (pair > 0 && steps > 0) {
         std::printf("lockstep generation %.2f us (%.0f gen/s), two bare steps %.2f us, "
                     "ratio %.2f (goal at most 1.50)\n",
