@@ -4,7 +4,6 @@
 // pointer, keyboard focus and screen, as on two machines. Standard error, where every
 // log line also goes, is read line by line.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -119,9 +118,7 @@ public:
         return process.waitForLine(match, ms);
     }
 
-    bool running() {
-        return process.pid() > 0 && kill(process.pid(), 0) == 0 && !exited();
-    }
+    bool running() { return process.running(); }
 
     XClient::Picture picture() { return x->picture(window); }
 
@@ -138,17 +135,6 @@ public:
     std::unique_ptr<XClient> x;
     ChildProcess process;
     ::Window window = 0;
-
-private:
-    // A process that ended but is not reaped yet still answers kill(pid, 0).
-    bool exited() {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%d/stat", process.pid());
-        std::ifstream stat(path);
-        std::string pid, name, state;
-        stat >> pid >> name >> state;
-        return !stat || state == "Z";
-    }
 };
 
 // What a cell shows, by the colour table: hidden black, dead in the owner's dark colour,

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -290,7 +291,7 @@ TEST_F(VeltoDisplay, EBeforeAClickTurnsTheGlider) {
 TEST_F(VeltoDisplay, WhenThePeerIsKilledTheOtherKeepsWaitingAndStillQuits) {
     ASSERT_NO_FATAL_FAILURE(startMatch());
     ASSERT_NO_FATAL_FAILURE(waitForBases());
-    kill(server.process.pid(), SIGKILL);
+    server.process.signal(SIGKILL);
     EXPECT_EQ(server.process.waitForExit(kWaitMs), 128 + SIGKILL);
     // Waiting for commands that never come: it resends at the frame rate, to nobody.
     usleep(1500000);
