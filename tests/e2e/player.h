@@ -20,14 +20,6 @@
 
 constexpr int kWaitMs = 10000;
 
-inline auto lineIs(const std::string& wanted) {
-    return [wanted](const std::string& line) { return line == wanted; };
-}
-
-inline auto lineStarts(const std::string& prefix) {
-    return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
-}
-
 // A fresh, empty folder, removed with everything in it at the end.
 class WorkFolder {
 public:

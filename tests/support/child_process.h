@@ -27,8 +27,8 @@ public:
     bool start(const std::vector<std::string>& arguments);
     bool start(const std::vector<std::string>& arguments, const Options& options);
 
-    // Reads until a line satisfies `match` or `milliseconds` pass; the line, or "" when
-    // none came. Lines read stay in lines().
+    // Reads until a line satisfies `match` (lineIs, lineStarts below, or any other) or
+    // `milliseconds` pass; the line, or "" when none came. Lines read stay in lines().
     std::string waitForLine(const std::function<bool(const std::string&)>& match,
                             int milliseconds);
     // Waits for the exit and reads what is left: the exit status (0 to 255), 128 plus the
@@ -60,3 +60,12 @@ private:
     std::vector<std::string> output;
     size_t matched = 0;  // lines before this were looked at by an earlier wait
 };
+
+// Matchers for waitForLine: the whole line, or its beginning.
+inline auto lineIs(const std::string& wanted) {
+    return [wanted](const std::string& line) { return line == wanted; };
+}
+
+inline auto lineStarts(const std::string& prefix) {
+    return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+}
