@@ -18,7 +18,8 @@
 #include "tests/support/x_client.h"
 #include "tests/support/x_server.h"
 
-constexpr int kWaitMs = 10000;
+// How long a player gets to start, to write a line or to end.
+constexpr int kPlayerWaitMs = 10000;
 
 // A fresh, empty folder, removed with everything in it at the end.
 class WorkFolder {
@@ -99,14 +100,14 @@ public:
         if (!x->connected()) {
             return ::testing::AssertionFailure() << "no connection to " << screen.name();
         }
-        this->window = x->findByClass("TesmoraWindowClass", kWaitMs);
+        this->window = x->findByClass("TesmoraWindowClass", kPlayerWaitMs);
         if (this->window == 0) {
             return ::testing::AssertionFailure() << "no window on " << screen.name();
         }
         return ::testing::AssertionSuccess();
     }
 
-    std::string waitForLine(const std::function<bool(const std::string&)>& match, int ms = kWaitMs) {
+    std::string waitForLine(const std::function<bool(const std::string&)>& match, int ms = kPlayerWaitMs) {
         return process.waitForLine(match, ms);
     }
 

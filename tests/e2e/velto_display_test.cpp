@@ -1,15 +1,12 @@
 // Two real velto processes on 127.0.0.1, each with its own X server: the roles' log
 // files, meeting, the pictures the X servers show, placing gliders with real clicks,
 // quitting, a peer that dies, and a stranger's datagrams.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/player.h"
+#include "tests/net/loopback.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -96,21 +94,6 @@ std::string show(const Cells& cells) {
     return cells.empty() ? "none" : text.str();
 }
 
-// A UDP socket on 127.0.0.1 with a port of the system's choice, or -1.
-int loopbackSocket(int* port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return -1;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
 class VeltoDisplay : public testing::Test {
 protected:
     // The listening copy first, then the connecting one; back once both run the match.
@@ -125,7 +108,7 @@ protected:
 
     // The first picture that satisfies `done`, within `ms`; the last one taken otherwise.
     template <typename Done>
-    XClient::Picture waitForPicture(Player& player, Done done, int ms = kWaitMs) {
+    XClient::Picture waitForPicture(Player& player, Done done, int ms = kPlayerWaitMs) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
         XClient::Picture picture = player.picture();
         while (!done(picture) && Clock::now() < deadline) {
@@ -181,8 +164,8 @@ protected:
 
         server.x->tap(XK_Escape);
         client.x->tap(XK_Escape);
-        EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
-        EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+        EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
+        EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     }
 
     int port = 0;
@@ -209,7 +192,7 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
     EXPECT_TRUE(allOf(black, Shade::kBlack, 0, 0, 127, 127));
 
     server.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
     const std::string log = server.folder.read("velto-server.log");
     EXPECT_EQ(log.rfind("an earlier run\n" + listening + "\n", 0), 0u) << log;
     EXPECT_EQ(server.folder.entries(), std::vector<std::string>{"velto-server.log"});
@@ -217,22 +200,20 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
 
 TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero) {
     // A bare socket where the server would be, to see the CONN arrive.
-    int listenerPort = 0;
-    const int socket = loopbackSocket(&listenerPort);
-    ASSERT_GE(socket, 0);
-    timeval wait{5, 0};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const Probe listener;
+    ASSERT_GE(listener.fd, 0);
+    const int listenerPort = listener.port;
 
     ASSERT_TRUE(client.start({"127.0.0.1", std::to_string(listenerPort), "ignored", "also ignored"}));
-    uint8_t datagram[128];
-    const ssize_t received = ::recv(socket, datagram, sizeof datagram, 0);
-    ::close(socket);
+    ASSERT_TRUE(waitReadable(listener.fd, 5000));
+    const std::optional<Bytes> conn = listener.next();
+    ASSERT_TRUE(conn.has_value());
     // Sequence number 0, then CONN: nine words of 0.
-    ASSERT_EQ(received, 40);
-    EXPECT_EQ(std::vector<uint8_t>(datagram, datagram + 40), std::vector<uint8_t>(40, 0));
+    ASSERT_EQ(conn->size(), 40u);
+    EXPECT_EQ(*conn, Bytes(40, 0));
 
     client.x->requestClose(client.window);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     const std::string log = client.folder.read("velto-client.log");
     const std::string connecting = "Connecting to host 127.0.0.1 on port " + std::to_string(listenerPort);
     EXPECT_EQ(log.rfind(connecting + "\n", 0), 0u) << log;
@@ -276,8 +257,8 @@ TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
     EXPECT_EQ(shadeOf(two.at(30, 30)), Shade::kBlack);
     server.x->tap(XK_Escape);
     client.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
+    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
 }
 
 TEST_F(VeltoDisplay, AClickPlacesAGliderThatOnlyItsPlayerSees) {
@@ -292,7 +273,7 @@ TEST_F(VeltoDisplay, WhenThePeerIsKilledTheOtherKeepsWaitingAndStillQuits) {
     ASSERT_NO_FATAL_FAILURE(startMatch());
     ASSERT_NO_FATAL_FAILURE(waitForBases());
     server.process.signal(SIGKILL);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 128 + SIGKILL);
+    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 128 + SIGKILL);
     // Waiting for commands that never come: it resends at the frame rate, to nobody.
     usleep(1500000);
     EXPECT_TRUE(client.running());
@@ -300,7 +281,7 @@ TEST_F(VeltoDisplay, WhenThePeerIsKilledTheOtherKeepsWaitingAndStillQuits) {
     EXPECT_TRUE(allOf(picture, Shade::kDarkGreen, kBase2.first - 10, kBase2.second - 10, kBase2.first + 10,
                       kBase2.second + 10));
     client.x->tap(XK_Escape);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     for (const std::string& line : client.process.lines()) {
         EXPECT_EQ(line.find("FATAL"), std::string::npos) << line;
     }
@@ -334,14 +315,14 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
     ASSERT_NE(adopted, "");
     const int clientPort = std::stoi(adopted.substr(adopted.rfind(':') + 1));
 
-    int strangerPort = 0;
-    const int stranger = loopbackSocket(&strangerPort);
-    ASSERT_GE(stranger, 0);
+    const Probe stranger;
+    ASSERT_GE(stranger.fd, 0);
+    const int strangerPort = stranger.port;
 
     // To each player: acknowledgements, CONN, GAMEINFO, and commands for every
     // generation of the next few seconds that place gliders inside both bases, for
     // either player number.
-    std::vector<std::vector<uint8_t>> datagrams;
+    std::vector<Bytes> datagrams;
     for (uint32_t sequence = 0; sequence < 64; ++sequence) {
         datagrams.push_back(framed(sequence | 0x80000000u, {}));
     }
@@ -354,17 +335,12 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
                                                     static_cast<uint32_t>(base.second - 2), 0, 2}));
         }
     }
-    datagrams.push_back(std::vector<uint8_t>{1, 2, 3});
+    datagrams.push_back(Bytes{1, 2, 3});
     for (int target : {port, clientPort}) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(target));
-        for (const std::vector<uint8_t>& d : datagrams) {
-            ::sendto(stranger, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        for (const Bytes& d : datagrams) {
+            stranger.sendTo(static_cast<uint16_t>(target), d);
         }
     }
-    ::close(stranger);
 
     // For a second, both bases stay as they were: no glider anywhere inside.
     const auto until = Clock::now() + std::chrono::seconds(1);
@@ -386,6 +362,6 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
 
     server.x->tap(XK_Escape);
     client.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
+    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
 }
