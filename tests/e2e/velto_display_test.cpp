@@ -53,6 +53,11 @@ bool allOf(const XClient::Picture& picture, Shade shade, int left, int bottom, i
     return true;
 }
 
+// Whether the inside of a base, ten cells every way from its middle, shows `shade`.
+bool baseShows(const XClient::Picture& picture, Shade shade, Cell base) {
+    return allOf(picture, shade, base.first - 10, base.second - 10, base.first + 10, base.second + 10);
+}
+
 // The glider placed with its pattern's first corner at (x, y), k generations later, as
 // the life rule moves it: it takes four shapes in turn and after four generations is the
 // first one again, one cell further along its diagonal. Shapes are given as (column,
@@ -120,20 +125,30 @@ protected:
 
     // Both bases settled: the inside of each shows dead in its player's picture.
     void waitForBases() {
-        auto settled = [](Shade dark, Cell base) {
-            return [=](const XClient::Picture& p) {
-                return allOf(p, dark, base.first - 10, base.second - 10, base.first + 10, base.second + 10);
-            };
-        };
-        ASSERT_TRUE(settled(Shade::kDarkRed, kBase1)(waitForPicture(server, settled(Shade::kDarkRed, kBase1))));
-        ASSERT_TRUE(settled(Shade::kDarkGreen, kBase2)(waitForPicture(client, settled(Shade::kDarkGreen, kBase2))));
+        const auto redSettled = [](const XClient::Picture& p) { return baseShows(p, Shade::kDarkRed, kBase1); };
+        const auto greenSettled = [](const XClient::Picture& p) { return baseShows(p, Shade::kDarkGreen, kBase2); };
+        ASSERT_TRUE(redSettled(waitForPicture(server, redSettled)));
+        ASSERT_TRUE(greenSettled(waitForPicture(client, greenSettled)));
+    }
+
+    // A match under way, both bases settled.
+    void startSettledMatch() {
+        ASSERT_NO_FATAL_FAILURE(startMatch());
+        ASSERT_NO_FATAL_FAILURE(waitForBases());
+    }
+
+    // Escape in both windows; each player ends with 0.
+    void quitBoth() {
+        server.x->tap(XK_Escape);
+        client.x->tap(XK_Escape);
+        EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
+        EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     }
 
     // Clicks (x, y) in the server's window, after E when `turned`, and follows the glider
     // for half a second in both pictures.
     void placeAndFollow(int x, int y, bool turned) {
-        ASSERT_NO_FATAL_FAILURE(startMatch());
-        ASSERT_NO_FATAL_FAILURE(waitForBases());
+        ASSERT_NO_FATAL_FAILURE(startSettledMatch());
         const int rotation = turned ? 1 : 0;
         // Wide enough for the glider's path: to the upper right unturned, to the upper
         // left turned.
@@ -162,10 +177,7 @@ protected:
         EXPECT_GT(laterAge, age) << "the glider did not move on its diagonal: " << show(later);
         EXPECT_TRUE(allOf(client.picture(), Shade::kBlack, left, bottom, right, top));
 
-        server.x->tap(XK_Escape);
-        client.x->tap(XK_Escape);
-        EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
-        EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
+        quitBoth();
     }
 
     int port = 0;
@@ -221,8 +233,7 @@ TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero
 }
 
 TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
-    ASSERT_NO_FATAL_FAILURE(startMatch());
-    ASSERT_NO_FATAL_FAILURE(waitForBases());
+    ASSERT_NO_FATAL_FAILURE(startSettledMatch());
     const XClient::Picture one = server.picture();
     const XClient::Picture two = client.picture();
     ASSERT_EQ(one.width, 800);
@@ -245,8 +256,8 @@ TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
         EXPECT_TRUE(allOf(*picture, Shade::kBlack, 100, 5, 120, 25));
         EXPECT_TRUE(allOf(*picture, Shade::kBlack, 5, 100, 25, 120));
     }
-    EXPECT_TRUE(allOf(one, Shade::kBlack, kBase2.first - 10, kBase2.second - 10, kBase2.first + 10, kBase2.second + 10));
-    EXPECT_TRUE(allOf(two, Shade::kBlack, kBase1.first - 10, kBase1.second - 10, kBase1.first + 10, kBase1.second + 10));
+    EXPECT_TRUE(baseShows(one, Shade::kBlack, kBase2));
+    EXPECT_TRUE(baseShows(two, Shade::kBlack, kBase1));
     // Field row 0 at the bottom, column 0 at the left: player 1's base lies in the
     // bottom-left corner of its window, player 2's in the top-right one.
     EXPECT_EQ(shadeOf(one.at(30, 570)), Shade::kDarkRed);
@@ -255,10 +266,7 @@ TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
     EXPECT_EQ(shadeOf(two.at(770, 30)), Shade::kDarkGreen);
     EXPECT_EQ(shadeOf(two.at(770, 570)), Shade::kBlack);
     EXPECT_EQ(shadeOf(two.at(30, 30)), Shade::kBlack);
-    server.x->tap(XK_Escape);
-    client.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
-    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
+    quitBoth();
 }
 
 TEST_F(VeltoDisplay, AClickPlacesAGliderThatOnlyItsPlayerSees) {
@@ -270,16 +278,14 @@ TEST_F(VeltoDisplay, EBeforeAClickTurnsTheGlider) {
 }
 
 TEST_F(VeltoDisplay, WhenThePeerIsKilledTheOtherKeepsWaitingAndStillQuits) {
-    ASSERT_NO_FATAL_FAILURE(startMatch());
-    ASSERT_NO_FATAL_FAILURE(waitForBases());
+    ASSERT_NO_FATAL_FAILURE(startSettledMatch());
     server.process.signal(SIGKILL);
     EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 128 + SIGKILL);
     // Waiting for commands that never come: it resends at the frame rate, to nobody.
     usleep(1500000);
     EXPECT_TRUE(client.running());
     const XClient::Picture picture = client.picture();
-    EXPECT_TRUE(allOf(picture, Shade::kDarkGreen, kBase2.first - 10, kBase2.second - 10, kBase2.first + 10,
-                      kBase2.second + 10));
+    EXPECT_TRUE(baseShows(picture, Shade::kDarkGreen, kBase2));
     client.x->tap(XK_Escape);
     EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     for (const std::string& line : client.process.lines()) {
@@ -305,8 +311,7 @@ std::vector<uint8_t> framed(uint32_t sequence, const std::vector<uint32_t>& word
 }  // namespace
 
 TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
-    ASSERT_NO_FATAL_FAILURE(startMatch());
-    ASSERT_NO_FATAL_FAILURE(waitForBases());
+    ASSERT_NO_FATAL_FAILURE(startSettledMatch());
     // The client's port, as the server logged it when it adopted it as its peer.
     std::string adopted;
     for (const std::string& line : server.process.lines()) {
@@ -345,10 +350,8 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
     // For a second, both bases stay as they were: no glider anywhere inside.
     const auto until = Clock::now() + std::chrono::seconds(1);
     while (Clock::now() < until) {
-        EXPECT_TRUE(allOf(server.picture(), Shade::kDarkRed, kBase1.first - 10, kBase1.second - 10,
-                          kBase1.first + 10, kBase1.second + 10));
-        EXPECT_TRUE(allOf(client.picture(), Shade::kDarkGreen, kBase2.first - 10, kBase2.second - 10,
-                          kBase2.first + 10, kBase2.second + 10));
+        EXPECT_TRUE(baseShows(server.picture(), Shade::kDarkRed, kBase1));
+        EXPECT_TRUE(baseShows(client.picture(), Shade::kDarkGreen, kBase2));
         usleep(50000);
     }
     const std::string ignored = "NETWORK WARNING: ignored datagram from 127.0.0.1:" + std::to_string(strangerPort);
@@ -360,8 +363,5 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
         server, [](const XClient::Picture& p) { return !lightCells(p, 6, 6, 30, 30).empty(); }, 1000);
     EXPECT_FALSE(lightCells(placed, 6, 6, 30, 30).empty());
 
-    server.x->tap(XK_Escape);
-    client.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
-    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
+    quitBoth();
 }
