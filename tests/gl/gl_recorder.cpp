@@ -9,8 +9,7 @@
 namespace {
 
 struct RecorderState {
-    bool active = false;
-    bool installed = false;
+    bool installed = false;  // GLEW's pointers swapped, and calls recorded
     GLenum replacedParameter = 0;  // 0: none
     GLint status = 0;
     std::vector<GlCall> calls;
@@ -18,7 +17,7 @@ struct RecorderState {
 
 template <typename... A>
 void record(const char* name, A... args) {
-    if (state.active) {
+    if (state.installed) {
         state.calls.push_back(GlCall{name, {GlArg(args)...}});
     }
 }
@@ -158,7 +157,6 @@ GlRecording::GlRecording() {
     }
     VELTO_GLEW_RECORDED(VELTO_INSTALL_HOOK)
     state.installed = true;
-    state.active = true;
     state.replacedParameter = 0;
     state.calls.clear();
 }
@@ -173,7 +171,6 @@ void GlRecording::stop() {
     }
     VELTO_GLEW_RECORDED(VELTO_RESTORE_HOOK)
     state.installed = false;
-    state.active = false;
     state.replacedParameter = 0;
 }
 
