@@ -16,8 +16,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
-
 const char* const kPositionVertex =
     "attribute vec4 av4_vertex;\n"
     "varying vec2 vv2_uv;\n"

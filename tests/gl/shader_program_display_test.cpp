@@ -12,7 +12,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
 using Lines = std::vector<std::string>;
 
 const char* const kVertex =

@@ -12,8 +12,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
-
 GLint bufferParameter(GLenum target, GLenum name) {
     GLint value = -1;
     glGetBufferParameteriv(target, name, &value);
