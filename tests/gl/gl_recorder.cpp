@@ -87,8 +87,9 @@ struct RecordAs {
 }  // namespace
 
 // The OpenGL 1.1 functions, reached through --wrap=NAME: every reference to NAME in the
-// program's objects lands in __wrap_NAME, and __real_NAME is the library's own. Keep
-// this list and velto_gl_wrapped in tests/CMakeLists.txt the same.
+// program's objects lands in __wrap_NAME, and __real_NAME is the library's own.
+// tests/CMakeLists.txt takes the names to wrap from these lines, so each starts with
+// VELTO_WRAP(glName, at the beginning of its line.
 #define VELTO_WRAP(fn, params, args)             \
     extern "C" decltype(fn) __real_##fn;         \
     extern "C" void GLAPIENTRY __wrap_##fn params { \
