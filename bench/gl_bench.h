@@ -17,17 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_flags.h"
 #include "bench/xvfb_display.h"
 
 // Reads the benchmark flags with random interleaving of repetitions switched on (a flag
 // given later overrides it); false on a flag it does not know.
 inline bool initializeInterleaved(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+    return initializeWithDefaults(argc, argv, {"--benchmark_enable_random_interleaving=true"});
 }
 
 // A display, GLFW, and a hidden window of that size whose GL context is current with
