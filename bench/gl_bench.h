@@ -62,6 +62,20 @@ inline GLFWwindow* openGlWindow(OwnDisplay& display, int width, int height) {
     return window;
 }
 
+// A framebuffer that draws into a new RGBA texture of `width` by `height`, left bound;
+// its name. Both live as long as the context.
+inline GLuint offscreenFramebuffer(int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return framebuffer;
+}
+
 inline void closeGlWindow(GLFWwindow* window) {
     glfwDestroyWindow(window);
     glfwTerminate();
