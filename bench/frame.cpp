@@ -174,6 +174,7 @@ GLuint shader(GLenum type, const char* source) {
 }
 
 void buildHandDrawn() {
+    const Field& field = match->viewport->game.field;
     hand = new HandDrawn;
     hand->program = glCreateProgram();
     glAttachShader(hand->program, shader(GL_VERTEX_SHADER, kFieldVertexShader));
@@ -184,7 +185,8 @@ void buildHandDrawn() {
     const GLenum formats[2] = {GL_RGBA, GL_RG};
     for (int i = 0; i < 2; ++i) {
         glBindTexture(GL_TEXTURE_2D, hand->textures[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, formats[i], 128, 128, 0, formats[i], GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, formats[i], field.width, field.height, 0, formats[i], GL_UNSIGNED_BYTE,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     }
@@ -196,6 +198,7 @@ void buildHandDrawn() {
 
 void handFrame(benchmark::State& state) {
     const FieldRenderer& renderer = *match->viewport->renderer;
+    const Field& field = match->viewport->game.field;
     const uint8_t* colours = renderer.colourImage->pixels;
     const uint8_t* metadata = renderer.metadataImage->pixels;
     bindTarget();
@@ -211,9 +214,9 @@ void handFrame(benchmark::State& state) {
     glEnableVertexAttribArray(static_cast<GLuint>(hand->vertex));
     for (auto _ : state) {
         glActiveTexture(GL_TEXTURE0);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, colours);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, field.width, field.height, GL_RGBA, GL_UNSIGNED_BYTE, colours);
         glActiveTexture(GL_TEXTURE1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 128, 128, GL_RG, GL_UNSIGNED_BYTE, metadata);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, field.width, field.height, GL_RG, GL_UNSIGNED_BYTE, metadata);
         glClear(GL_COLOR_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glFinish();
