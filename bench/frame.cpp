@@ -21,6 +21,7 @@
 #include "game/match/game.h"
 #include "game/sim/field.h"
 #include "tesmora/gl/gl_context.h"
+#include "tests/app/recording_controller.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -100,27 +101,12 @@ BENCHMARK(copyField)->Name("memcpy")->Arg(128)->Arg(1024)->UseRealTime()->Repeti
 
 // ---- (2) whole frames
 
-// The shell's side, reduced to what the viewport calls while drawing.
-class BenchController : public ViewportController {
-public:
-    void quit(int32_t) override {}
-    void requestRedraw() override {}
-    void setTextInput(bool) override {}
-    void setRelativePointer(bool) override {}
-    void hideCursor(bool) override {}
-    PointerState& pointerState() override { return pointer; }
-    KeyState& keyState() override { return keys; }
-    PointerState pointer{};
-    KeyState keys{};
-};
-
 struct Match {
-    BenchController controller;
+    RecordingController controller;    // the shell's side
     GameViewport* viewport = nullptr;  // the measured side, listening
     Game peer;                         // the other side, unmeasured
     uint32_t now = 0;
     GLuint framebuffer = 0;
-    GLuint target = 0;
 
     // The other side's generation, and its packets on their way to the viewport's socket.
     void peerTurn() {
@@ -139,12 +125,7 @@ void bindTarget() {
 
 void buildMatch() {
     match = new Match;
-    glGenTextures(1, &match->target);
-    glBindTexture(GL_TEXTURE_2D, match->target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &match->framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, match->framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, match->target, 0);
+    match->framebuffer = offscreenFramebuffer(kWidth, kHeight);
 
     const int port = freeUdpPort();
     match->viewport = new GameViewport(port);
@@ -193,6 +174,7 @@ GLuint shader(GLenum type, const char* source) {
 }
 
 void buildHandDrawn() {
+    const Field& field = match->viewport->game.field;
     hand = new HandDrawn;
     hand->program = glCreateProgram();
     glAttachShader(hand->program, shader(GL_VERTEX_SHADER, kFieldVertexShader));
@@ -203,7 +185,8 @@ void buildHandDrawn() {
     const GLenum formats[2] = {GL_RGBA, GL_RG};
     for (int i = 0; i < 2; ++i) {
         glBindTexture(GL_TEXTURE_2D, hand->textures[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, formats[i], 128, 128, 0, formats[i], GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, formats[i], field.width, field.height, 0, formats[i], GL_UNSIGNED_BYTE,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     }
@@ -215,6 +198,7 @@ void buildHandDrawn() {
 
 void handFrame(benchmark::State& state) {
     const FieldRenderer& renderer = *match->viewport->renderer;
+    const Field& field = match->viewport->game.field;
     const uint8_t* colours = renderer.colourImage->pixels;
     const uint8_t* metadata = renderer.metadataImage->pixels;
     bindTarget();
@@ -230,9 +214,9 @@ void handFrame(benchmark::State& state) {
     glEnableVertexAttribArray(static_cast<GLuint>(hand->vertex));
     for (auto _ : state) {
         glActiveTexture(GL_TEXTURE0);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, colours);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, field.width, field.height, GL_RGBA, GL_UNSIGNED_BYTE, colours);
         glActiveTexture(GL_TEXTURE1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 128, 128, GL_RG, GL_UNSIGNED_BYTE, metadata);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, field.width, field.height, GL_RG, GL_UNSIGNED_BYTE, metadata);
         glClear(GL_COLOR_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glFinish();

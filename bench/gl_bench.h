@@ -6,10 +6,6 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,17 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_flags.h"
 #include "bench/xvfb_display.h"
 
 // Reads the benchmark flags with random interleaving of repetitions switched on (a flag
 // given later overrides it); false on a flag it does not know.
 inline bool initializeInterleaved(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+    return initializeWithDefaults(argc, argv, {"--benchmark_enable_random_interleaving=true"});
 }
 
 // A display, GLFW, and a hidden window of that size whose GL context is current with
@@ -64,6 +56,20 @@ inline GLFWwindow* openGlWindow(OwnDisplay& display, int width, int height) {
     std::printf("GL: %s, %s, LP_NUM_THREADS=%s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION),
                 std::getenv("LP_NUM_THREADS"));
     return window;
+}
+
+// A framebuffer that draws into a new RGBA texture of `width` by `height`, left bound;
+// its name. Both live as long as the context.
+inline GLuint offscreenFramebuffer(int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return framebuffer;
 }
 
 inline void closeGlWindow(GLFWwindow* window) {

@@ -25,8 +25,6 @@ struct Scene {
     RefHolder<Batch> batch;
     RefHolder<Texture> colour;
     RefHolder<Texture> metadata;
-    GLuint framebuffer = 0;
-    GLuint target = 0;
 };
 Scene* scene = nullptr;
 
@@ -57,12 +55,8 @@ void buildScene() {
     scene->batch->count = 4;
     scene->batch->primitive = GL_TRIANGLE_STRIP;
 
-    glGenTextures(1, &scene->target);
-    glBindTexture(GL_TEXTURE_2D, scene->target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTarget, kTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &scene->framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene->framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene->target, 0);
+    // The draws go into a framebuffer of their own, bound from here on.
+    offscreenFramebuffer(kTarget, kTarget);
     glViewport(0, 0, kTarget, kTarget);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 #include <string>
 
+#include "bench/bench_flags.h"
 #include "bench/xvfb_display.h"
 #include "tesmora/win32/window.h"
 
@@ -140,20 +141,9 @@ int main(int argc, char** argv) {
     }
     // The machine's load drifts: by default the two loops take turns, five runs each, and
     // their medians are compared. Flags given on the command line come later and win.
-    std::vector<char*> arguments = {argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    arguments.push_back(repetitions);
-    arguments.push_back(interleave);
-    arguments.push_back(aggregates);
-    for (int i = 1; i < argc; ++i) {
-        arguments.push_back(argv[i]);
-    }
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!initializeWithDefaults(argc, argv,
+                                {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                                 "--benchmark_report_aggregates_only=true"})) {
         return 1;
     }
     RatioReporter reporter;

@@ -120,28 +120,29 @@ TEST_F(GameViewportDisplayTest, TwoViewportsPlayAndEachDrawsItsPlayersView) {
     press.pointers[0] = PointerState::Pointer{2, 2, Vec2{-0.75f, -0.75f}, Vec2{0, 0}};
     server.inPointer(press);
 
+    // One frame of each viewport into its own target at `time`, then a moment for the
+    // datagrams to cross.
+    auto drawBoth = [&](uint32_t time) {
+        glBindFramebuffer(GL_FRAMEBUFFER, serverTarget.framebuffer);
+        server.draw(time, 0.005f);
+        glBindFramebuffer(GL_FRAMEBUFFER, clientTarget.framebuffer);
+        client.draw(time, 0.005f);
+        usleep(200);
+    };
     uint32_t now = 0;
     for (int turn = 0; turn < 2000 && (server.game.gameTime < 250 || client.game.gameTime < 250); ++turn) {
         now += 5;
-        glBindFramebuffer(GL_FRAMEBUFFER, serverTarget.framebuffer);
-        server.draw(now, 0.005f);
-        glBindFramebuffer(GL_FRAMEBUFFER, clientTarget.framebuffer);
-        client.draw(now, 0.005f);
-        usleep(200);
+        drawBoth(now);
     }
     ASSERT_EQ(server.game.state, Game::kRunning);
     ASSERT_EQ(client.game.state, Game::kRunning);
     ASSERT_GE(server.game.gameTime, 250u);
     ASSERT_GE(client.game.gameTime, 250u);
     // Run both to the same generation, so that their fields are equal.
-    while (server.game.gameTime != client.game.gameTime) {
-        const uint32_t target = std::max(server.game.gameTime, client.game.gameTime);
-        glBindFramebuffer(GL_FRAMEBUFFER, serverTarget.framebuffer);
-        server.draw(target, 0.005f);
-        glBindFramebuffer(GL_FRAMEBUFFER, clientTarget.framebuffer);
-        client.draw(target, 0.005f);
-        usleep(200);
+    for (int turn = 0; turn < 2000 && server.game.gameTime != client.game.gameTime; ++turn) {
+        drawBoth(std::max(server.game.gameTime, client.game.gameTime));
     }
+    ASSERT_EQ(server.game.gameTime, client.game.gameTime);
 
     struct Side {
         GameViewport& viewport;

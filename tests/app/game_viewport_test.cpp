@@ -2,12 +2,11 @@
 // events place, what E, Q and Escape do.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <vector>
 
 #include "game/app/game_viewport.h"
 #include "tests/app/recording_controller.h"
+#include "tests/net/loopback.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -186,11 +185,7 @@ TEST(GameViewportClient, SendsConnAndWaitsForGameInformation) {
     EXPECT_EQ(viewport.rotation, 0);
     EXPECT_EQ(viewport.renderer, nullptr);
     uint32_t size = 0;
-    const uint8_t* payload = nullptr;
-    for (int attempt = 0; attempt < 200 && payload == nullptr; ++attempt) {
-        payload = listener.receive(&size);
-        if (payload == nullptr) usleep(5000);
-    }
+    const uint8_t* payload = receiveWithin(listener, &size);
     ASSERT_NE(payload, nullptr);
     ASSERT_EQ(size, 36u);
     EXPECT_EQ(payload[0], 0);  // CONN

@@ -4,7 +4,6 @@
 // pointer, keyboard focus and screen, as on two machines. Standard error, where every
 // log line also goes, is read line by line.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -19,15 +18,8 @@
 #include "tests/support/x_client.h"
 #include "tests/support/x_server.h"
 
-constexpr int kWaitMs = 10000;
-
-inline auto lineIs(const std::string& wanted) {
-    return [wanted](const std::string& line) { return line == wanted; };
-}
-
-inline auto lineStarts(const std::string& prefix) {
-    return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
-}
+// How long a player gets to start, to write a line or to end.
+constexpr int kPlayerWaitMs = 10000;
 
 // A fresh, empty folder, removed with everything in it at the end.
 class WorkFolder {
@@ -108,20 +100,18 @@ public:
         if (!x->connected()) {
             return ::testing::AssertionFailure() << "no connection to " << screen.name();
         }
-        this->window = x->findByClass("TesmoraWindowClass", kWaitMs);
+        this->window = x->findByClass("TesmoraWindowClass", kPlayerWaitMs);
         if (this->window == 0) {
             return ::testing::AssertionFailure() << "no window on " << screen.name();
         }
         return ::testing::AssertionSuccess();
     }
 
-    std::string waitForLine(const std::function<bool(const std::string&)>& match, int ms = kWaitMs) {
+    std::string waitForLine(const std::function<bool(const std::string&)>& match, int ms = kPlayerWaitMs) {
         return process.waitForLine(match, ms);
     }
 
-    bool running() {
-        return process.pid() > 0 && kill(process.pid(), 0) == 0 && !exited();
-    }
+    bool running() { return process.running(); }
 
     XClient::Picture picture() { return x->picture(window); }
 
@@ -138,17 +128,6 @@ public:
     std::unique_ptr<XClient> x;
     ChildProcess process;
     ::Window window = 0;
-
-private:
-    // A process that ended but is not reaped yet still answers kill(pid, 0).
-    bool exited() {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%d/stat", process.pid());
-        std::ifstream stat(path);
-        std::string pid, name, state;
-        stat >> pid >> name >> state;
-        return !stat || state == "Z";
-    }
 };
 
 // What a cell shows, by the colour table: hidden black, dead in the owner's dark colour,

@@ -1,14 +1,12 @@
 // Two real velto processes on 127.0.0.1, each with its own X server: the roles' log
 // files, meeting, the pictures the X servers show, placing gliders with real clicks,
 // quitting, a peer that dies, and a stranger's datagrams.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/player.h"
+#include "tests/net/loopback.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -52,6 +51,11 @@ bool allOf(const XClient::Picture& picture, Shade shade, int left, int bottom, i
         }
     }
     return true;
+}
+
+// Whether the inside of a base, ten cells every way from its middle, shows `shade`.
+bool baseShows(const XClient::Picture& picture, Shade shade, Cell base) {
+    return allOf(picture, shade, base.first - 10, base.second - 10, base.first + 10, base.second + 10);
 }
 
 // The glider placed with its pattern's first corner at (x, y), k generations later, as
@@ -95,21 +99,6 @@ std::string show(const Cells& cells) {
     return cells.empty() ? "none" : text.str();
 }
 
-// A UDP socket on 127.0.0.1 with a port of the system's choice, or -1.
-int loopbackSocket(int* port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return -1;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
 class VeltoDisplay : public testing::Test {
 protected:
     // The listening copy first, then the connecting one; back once both run the match.
@@ -124,7 +113,7 @@ protected:
 
     // The first picture that satisfies `done`, within `ms`; the last one taken otherwise.
     template <typename Done>
-    XClient::Picture waitForPicture(Player& player, Done done, int ms = kWaitMs) {
+    XClient::Picture waitForPicture(Player& player, Done done, int ms = kPlayerWaitMs) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
         XClient::Picture picture = player.picture();
         while (!done(picture) && Clock::now() < deadline) {
@@ -136,20 +125,30 @@ protected:
 
     // Both bases settled: the inside of each shows dead in its player's picture.
     void waitForBases() {
-        auto settled = [](Shade dark, Cell base) {
-            return [=](const XClient::Picture& p) {
-                return allOf(p, dark, base.first - 10, base.second - 10, base.first + 10, base.second + 10);
-            };
-        };
-        ASSERT_TRUE(settled(Shade::kDarkRed, kBase1)(waitForPicture(server, settled(Shade::kDarkRed, kBase1))));
-        ASSERT_TRUE(settled(Shade::kDarkGreen, kBase2)(waitForPicture(client, settled(Shade::kDarkGreen, kBase2))));
+        const auto redSettled = [](const XClient::Picture& p) { return baseShows(p, Shade::kDarkRed, kBase1); };
+        const auto greenSettled = [](const XClient::Picture& p) { return baseShows(p, Shade::kDarkGreen, kBase2); };
+        ASSERT_TRUE(redSettled(waitForPicture(server, redSettled)));
+        ASSERT_TRUE(greenSettled(waitForPicture(client, greenSettled)));
+    }
+
+    // A match under way, both bases settled.
+    void startSettledMatch() {
+        ASSERT_NO_FATAL_FAILURE(startMatch());
+        ASSERT_NO_FATAL_FAILURE(waitForBases());
+    }
+
+    // Escape in both windows; each player ends with 0.
+    void quitBoth() {
+        server.x->tap(XK_Escape);
+        client.x->tap(XK_Escape);
+        EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
+        EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     }
 
     // Clicks (x, y) in the server's window, after E when `turned`, and follows the glider
     // for half a second in both pictures.
     void placeAndFollow(int x, int y, bool turned) {
-        ASSERT_NO_FATAL_FAILURE(startMatch());
-        ASSERT_NO_FATAL_FAILURE(waitForBases());
+        ASSERT_NO_FATAL_FAILURE(startSettledMatch());
         const int rotation = turned ? 1 : 0;
         // Wide enough for the glider's path: to the upper right unturned, to the upper
         // left turned.
@@ -178,10 +177,7 @@ protected:
         EXPECT_GT(laterAge, age) << "the glider did not move on its diagonal: " << show(later);
         EXPECT_TRUE(allOf(client.picture(), Shade::kBlack, left, bottom, right, top));
 
-        server.x->tap(XK_Escape);
-        client.x->tap(XK_Escape);
-        EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
-        EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+        quitBoth();
     }
 
     int port = 0;
@@ -208,7 +204,7 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
     EXPECT_TRUE(allOf(black, Shade::kBlack, 0, 0, 127, 127));
 
     server.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 0);
     const std::string log = server.folder.read("velto-server.log");
     EXPECT_EQ(log.rfind("an earlier run\n" + listening + "\n", 0), 0u) << log;
     EXPECT_EQ(server.folder.entries(), std::vector<std::string>{"velto-server.log"});
@@ -216,22 +212,20 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
 
 TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero) {
     // A bare socket where the server would be, to see the CONN arrive.
-    int listenerPort = 0;
-    const int socket = loopbackSocket(&listenerPort);
-    ASSERT_GE(socket, 0);
-    timeval wait{5, 0};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const Probe listener;
+    ASSERT_GE(listener.fd, 0);
+    const int listenerPort = listener.port;
 
     ASSERT_TRUE(client.start({"127.0.0.1", std::to_string(listenerPort), "ignored", "also ignored"}));
-    uint8_t datagram[128];
-    const ssize_t received = ::recv(socket, datagram, sizeof datagram, 0);
-    ::close(socket);
+    ASSERT_TRUE(waitReadable(listener.fd, 5000));
+    const std::optional<Bytes> conn = listener.next();
+    ASSERT_TRUE(conn.has_value());
     // Sequence number 0, then CONN: nine words of 0.
-    ASSERT_EQ(received, 40);
-    EXPECT_EQ(std::vector<uint8_t>(datagram, datagram + 40), std::vector<uint8_t>(40, 0));
+    ASSERT_EQ(conn->size(), 40u);
+    EXPECT_EQ(*conn, Bytes(40, 0));
 
     client.x->requestClose(client.window);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     const std::string log = client.folder.read("velto-client.log");
     const std::string connecting = "Connecting to host 127.0.0.1 on port " + std::to_string(listenerPort);
     EXPECT_EQ(log.rfind(connecting + "\n", 0), 0u) << log;
@@ -239,8 +233,7 @@ TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero
 }
 
 TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
-    ASSERT_NO_FATAL_FAILURE(startMatch());
-    ASSERT_NO_FATAL_FAILURE(waitForBases());
+    ASSERT_NO_FATAL_FAILURE(startSettledMatch());
     const XClient::Picture one = server.picture();
     const XClient::Picture two = client.picture();
     ASSERT_EQ(one.width, 800);
@@ -263,8 +256,8 @@ TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
         EXPECT_TRUE(allOf(*picture, Shade::kBlack, 100, 5, 120, 25));
         EXPECT_TRUE(allOf(*picture, Shade::kBlack, 5, 100, 25, 120));
     }
-    EXPECT_TRUE(allOf(one, Shade::kBlack, kBase2.first - 10, kBase2.second - 10, kBase2.first + 10, kBase2.second + 10));
-    EXPECT_TRUE(allOf(two, Shade::kBlack, kBase1.first - 10, kBase1.second - 10, kBase1.first + 10, kBase1.second + 10));
+    EXPECT_TRUE(baseShows(one, Shade::kBlack, kBase2));
+    EXPECT_TRUE(baseShows(two, Shade::kBlack, kBase1));
     // Field row 0 at the bottom, column 0 at the left: player 1's base lies in the
     // bottom-left corner of its window, player 2's in the top-right one.
     EXPECT_EQ(shadeOf(one.at(30, 570)), Shade::kDarkRed);
@@ -273,10 +266,7 @@ TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
     EXPECT_EQ(shadeOf(two.at(770, 30)), Shade::kDarkGreen);
     EXPECT_EQ(shadeOf(two.at(770, 570)), Shade::kBlack);
     EXPECT_EQ(shadeOf(two.at(30, 30)), Shade::kBlack);
-    server.x->tap(XK_Escape);
-    client.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    quitBoth();
 }
 
 TEST_F(VeltoDisplay, AClickPlacesAGliderThatOnlyItsPlayerSees) {
@@ -288,18 +278,16 @@ TEST_F(VeltoDisplay, EBeforeAClickTurnsTheGlider) {
 }
 
 TEST_F(VeltoDisplay, WhenThePeerIsKilledTheOtherKeepsWaitingAndStillQuits) {
-    ASSERT_NO_FATAL_FAILURE(startMatch());
-    ASSERT_NO_FATAL_FAILURE(waitForBases());
-    kill(server.process.pid(), SIGKILL);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(startSettledMatch());
+    server.process.signal(SIGKILL);
+    EXPECT_EQ(server.process.waitForExit(kPlayerWaitMs), 128 + SIGKILL);
     // Waiting for commands that never come: it resends at the frame rate, to nobody.
     usleep(1500000);
     EXPECT_TRUE(client.running());
     const XClient::Picture picture = client.picture();
-    EXPECT_TRUE(allOf(picture, Shade::kDarkGreen, kBase2.first - 10, kBase2.second - 10, kBase2.first + 10,
-                      kBase2.second + 10));
+    EXPECT_TRUE(baseShows(picture, Shade::kDarkGreen, kBase2));
     client.x->tap(XK_Escape);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    EXPECT_EQ(client.process.waitForExit(kPlayerWaitMs), 0);
     for (const std::string& line : client.process.lines()) {
         EXPECT_EQ(line.find("FATAL"), std::string::npos) << line;
     }
@@ -323,8 +311,7 @@ std::vector<uint8_t> framed(uint32_t sequence, const std::vector<uint32_t>& word
 }  // namespace
 
 TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
-    ASSERT_NO_FATAL_FAILURE(startMatch());
-    ASSERT_NO_FATAL_FAILURE(waitForBases());
+    ASSERT_NO_FATAL_FAILURE(startSettledMatch());
     // The client's port, as the server logged it when it adopted it as its peer.
     std::string adopted;
     for (const std::string& line : server.process.lines()) {
@@ -333,14 +320,14 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
     ASSERT_NE(adopted, "");
     const int clientPort = std::stoi(adopted.substr(adopted.rfind(':') + 1));
 
-    int strangerPort = 0;
-    const int stranger = loopbackSocket(&strangerPort);
-    ASSERT_GE(stranger, 0);
+    const Probe stranger;
+    ASSERT_GE(stranger.fd, 0);
+    const int strangerPort = stranger.port;
 
     // To each player: acknowledgements, CONN, GAMEINFO, and commands for every
     // generation of the next few seconds that place gliders inside both bases, for
     // either player number.
-    std::vector<std::vector<uint8_t>> datagrams;
+    std::vector<Bytes> datagrams;
     for (uint32_t sequence = 0; sequence < 64; ++sequence) {
         datagrams.push_back(framed(sequence | 0x80000000u, {}));
     }
@@ -353,25 +340,18 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
                                                     static_cast<uint32_t>(base.second - 2), 0, 2}));
         }
     }
-    datagrams.push_back(std::vector<uint8_t>{1, 2, 3});
+    datagrams.push_back(Bytes{1, 2, 3});
     for (int target : {port, clientPort}) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(target));
-        for (const std::vector<uint8_t>& d : datagrams) {
-            ::sendto(stranger, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        for (const Bytes& d : datagrams) {
+            stranger.sendTo(static_cast<uint16_t>(target), d);
         }
     }
-    ::close(stranger);
 
     // For a second, both bases stay as they were: no glider anywhere inside.
     const auto until = Clock::now() + std::chrono::seconds(1);
     while (Clock::now() < until) {
-        EXPECT_TRUE(allOf(server.picture(), Shade::kDarkRed, kBase1.first - 10, kBase1.second - 10,
-                          kBase1.first + 10, kBase1.second + 10));
-        EXPECT_TRUE(allOf(client.picture(), Shade::kDarkGreen, kBase2.first - 10, kBase2.second - 10,
-                          kBase2.first + 10, kBase2.second + 10));
+        EXPECT_TRUE(baseShows(server.picture(), Shade::kDarkRed, kBase1));
+        EXPECT_TRUE(baseShows(client.picture(), Shade::kDarkGreen, kBase2));
         usleep(50000);
     }
     const std::string ignored = "NETWORK WARNING: ignored datagram from 127.0.0.1:" + std::to_string(strangerPort);
@@ -383,8 +363,5 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
         server, [](const XClient::Picture& p) { return !lightCells(p, 6, 6, 30, 30).empty(); }, 1000);
     EXPECT_FALSE(lightCells(placed, 6, 6, 30, 30).empty());
 
-    server.x->tap(XK_Escape);
-    client.x->tap(XK_Escape);
-    EXPECT_EQ(server.process.waitForExit(kWaitMs), 0);
-    EXPECT_EQ(client.process.waitForExit(kWaitMs), 0);
+    quitBoth();
 }

@@ -10,7 +10,7 @@
 TEST(VeltoProcess, WithoutArgumentsPrintsTheUsageAndExits255WithoutALogFile) {
     Player player;
     ASSERT_TRUE(player.start({}, false));
-    EXPECT_EQ(player.process.waitForExit(kWaitMs), 255);
+    EXPECT_EQ(player.process.waitForExit(kPlayerWaitMs), 255);
     const std::string program = VELTO_PROGRAM;
     const std::vector<std::string> expected = {
         "usage:", "\t" + program + " <local_port>", "or", "\t" + program + " <remote_host> <remote_port>", "",
@@ -48,7 +48,7 @@ TEST(VeltoProcess, RefusesHostsAndPortsTheSocketCannotUse) {
         for (const std::string& a : c.arguments) shown += " '" + a + "'";
         Player player;
         ASSERT_TRUE(player.start(c.arguments, false));
-        EXPECT_EQ(player.process.waitForExit(kWaitMs), 255) << shown;
+        EXPECT_EQ(player.process.waitForExit(kPlayerWaitMs), 255) << shown;
         EXPECT_EQ(player.process.lines(), std::vector<std::string>{c.line}) << shown;
         EXPECT_EQ(player.folder.entries(), std::vector<std::string>{c.file}) << shown;
         EXPECT_EQ(player.folder.read(c.file), c.line + "\n") << shown;

@@ -16,8 +16,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
-
 const char* const kPositionVertex =
     "attribute vec4 av4_vertex;\n"
     "varying vec2 vv2_uv;\n"
@@ -144,11 +142,9 @@ TEST_F(BatchTest, DrawSetsUpEveryUsedSlotOfTheEightThenDrawsArraysAndDisablesThe
     EXPECT_EQ(recording.calls(), expected);
 
     // The program and the last slot's buffer stay; the arrays are off again.
+    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(p));
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(a->buffer));
     GLint value = -1;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
-    EXPECT_EQ(value, static_cast<GLint>(p));
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &value);
-    EXPECT_EQ(value, static_cast<GLint>(a->buffer));
     for (int32_t location : locations) {
         glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
         EXPECT_EQ(value, GL_FALSE) << "location " << location;
@@ -192,9 +188,7 @@ TEST_F(BatchTest, WithAnIndexBufferDrawElementsTakesFirstAsAByteOffset) {
               (Calls{{"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, batch->indexBuffer->buffer}},
                      {"glDrawElements", {GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(6)}},
                      {"glDisableVertexAttribArray", {location}}}));
-    GLint bound = 0;
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
-    EXPECT_EQ(bound, static_cast<GLint>(batch->indexBuffer->buffer));
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(batch->indexBuffer->buffer));
 
     // The triangle's long edge runs from the bottom-left to the top-right corner.
     EXPECT_EQ(target.pixel(1, 6), kRed);

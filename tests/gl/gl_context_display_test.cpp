@@ -12,8 +12,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
-
 // The texture bound to GL_TEXTURE_2D on `unit`; leaves `unit` active.
 GLint textureOnUnit(int unit) {
     glActiveTexture(GL_TEXTURE0 + unit);

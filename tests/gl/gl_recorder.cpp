@@ -9,8 +9,7 @@
 namespace {
 
 struct RecorderState {
-    bool active = false;
-    bool installed = false;
+    bool installed = false;  // GLEW's pointers swapped, and calls recorded
     GLenum replacedParameter = 0;  // 0: none
     GLint status = 0;
     std::vector<GlCall> calls;
@@ -18,7 +17,7 @@ struct RecorderState {
 
 template <typename... A>
 void record(const char* name, A... args) {
-    if (state.active) {
+    if (state.installed) {
         state.calls.push_back(GlCall{name, {GlArg(args)...}});
     }
 }
@@ -88,8 +87,9 @@ struct RecordAs {
 }  // namespace
 
 // The OpenGL 1.1 functions, reached through --wrap=NAME: every reference to NAME in the
-// program's objects lands in __wrap_NAME, and __real_NAME is the library's own. Keep
-// this list and velto_gl_wrapped in tests/CMakeLists.txt the same.
+// program's objects lands in __wrap_NAME, and __real_NAME is the library's own.
+// tests/CMakeLists.txt takes the names to wrap from these lines, so each starts with
+// VELTO_WRAP(glName, at the beginning of its line.
 #define VELTO_WRAP(fn, params, args)             \
     extern "C" decltype(fn) __real_##fn;         \
     extern "C" void GLAPIENTRY __wrap_##fn params { \
@@ -158,7 +158,6 @@ GlRecording::GlRecording() {
     }
     VELTO_GLEW_RECORDED(VELTO_INSTALL_HOOK)
     state.installed = true;
-    state.active = true;
     state.replacedParameter = 0;
     state.calls.clear();
 }
@@ -173,7 +172,6 @@ void GlRecording::stop() {
     }
     VELTO_GLEW_RECORDED(VELTO_RESTORE_HOOK)
     state.installed = false;
-    state.active = false;
     state.replacedParameter = 0;
 }
 

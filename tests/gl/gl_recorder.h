@@ -36,6 +36,8 @@ struct GlCall {
 bool operator==(const GlCall& a, const GlCall& b);
 std::ostream& operator<<(std::ostream& out, const GlCall& call);
 
+using Calls = std::vector<GlCall>;
+
 // Records from construction until stop() or destruction; one at a time. Needs glewInit
 // to have run for the current context.
 class GlRecording {
@@ -47,9 +49,9 @@ public:
 
     // Stops recording and gives GLEW back its own pointers; the calls stay.
     void stop();
-    const std::vector<GlCall>& calls() const;
+    const Calls& calls() const;
     std::vector<std::string> names() const;
-    std::vector<GlCall> callsTo(const std::string& name) const;
+    Calls callsTo(const std::string& name) const;
 
     // After the driver answers a query of `parameter` (GL_COMPILE_STATUS or
     // GL_LINK_STATUS), the code under test reads `status` instead: a way to see how it

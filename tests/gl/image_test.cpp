@@ -115,8 +115,9 @@ TEST(ImageTest, BlitCopiesTheSourceRowsWhereTheyLandInside) {
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 4; ++x) {
                 const bool copied = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
-                // Source pixel (sx, sy) holds 200 + sy * its stride + sx.
-                const int expected = copied ? 200 + (y - c.y) * source->meta.stride + (x - c.x) : 10 * y + x;
+                // Source pixel (sx, sy) holds 200 + sy * 4 + sx: the sources are 2 or 4
+                // one-byte pixels wide, and their rows start 4 bytes apart either way.
+                const int expected = copied ? 200 + (y - c.y) * 4 + (x - c.x) : 10 * y + x;
                 EXPECT_EQ(destination.at(x, y), expected) << c.name << ": pixel " << x << ", " << y;
             }
         }

@@ -13,8 +13,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
-
 const char* const kVertex = "void main() { gl_Position = vec4(0.0); }";
 // Every uniform takes part in the result, so that the linker keeps them all.
 const char* const kFragment =

@@ -12,7 +12,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
 using Lines = std::vector<std::string>;
 
 const char* const kVertex =
@@ -143,10 +142,10 @@ TEST_F(ShaderProgramTest, AFragmentShaderThatFailsTakesTheCompiledVertexShaderWi
 
     expectAllZero(*program);
     EXPECT_EQ(log, listing({"void main() {", "gl_FragColor = 1;", "}"}) + infoLogEntry(driver.text));
-    const GLuint vs = static_cast<GLuint>(recording.calls().at(1).args.at(0).value);
-    const GLuint fs = static_cast<GLuint>(recording.calls().at(5).args.at(0).value);
     const Calls& calls = recording.calls();
-    ASSERT_GE(calls.size(), 2u);
+    ASSERT_GE(calls.size(), 6u);
+    const GLuint vs = static_cast<GLuint>(calls.at(1).args.at(0).value);
+    const GLuint fs = static_cast<GLuint>(calls.at(5).args.at(0).value);
     EXPECT_EQ(Calls(calls.end() - 2, calls.end()),
               (Calls{{"glDeleteShader", {fs}}, {"glDeleteShader", {vs}}}));
     EXPECT_TRUE(recording.callsTo("glCreateProgram").empty());
@@ -162,10 +161,10 @@ TEST_F(ShaderProgramTest, ALinkFailureLogsTheProgramLogWithoutAListingAndDeletes
     expectAllZero(*program);
 
     const Calls& calls = recording.calls();
+    ASSERT_EQ(calls.size(), 18u);
     const GLuint vs = static_cast<GLuint>(calls.at(1).args.at(0).value);
     const GLuint fs = static_cast<GLuint>(calls.at(5).args.at(0).value);
     const GLuint p = static_cast<GLuint>(calls.at(9).args.at(0).value);
-    ASSERT_EQ(calls.size(), 18u);
     EXPECT_EQ(Calls(calls.begin() + 12, calls.end()),
               (Calls{{"glGetProgramiv", {p, GL_LINK_STATUS, anyArg}},
                      {"glGetProgramiv", {p, GL_INFO_LOG_LENGTH, anyArg}},

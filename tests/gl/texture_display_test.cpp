@@ -13,8 +13,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
-
 ImageMeta layout(int32_t width, int32_t height, uint32_t format) {
     ImageMeta meta{width, height, format, 0, 0};
     meta.computeLayout();

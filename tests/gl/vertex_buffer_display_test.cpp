@@ -12,8 +12,6 @@
 
 namespace {
 
-using Calls = std::vector<GlCall>;
-
 GLint bufferParameter(GLenum target, GLenum name) {
     GLint value = -1;
     glGetBufferParameteriv(target, name, &value);
@@ -88,8 +86,6 @@ TEST_F(VertexBufferTest, ALoadBindsTheBufferToTheTargetItWasMadeFor) {
     indices->load(context, data, sizeof data, GL_STATIC_DRAW);
     recording.stop();
     EXPECT_EQ(recording.calls()[0], (GlCall{"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, indices->buffer}}));
-    GLint bound = 0;
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
-    EXPECT_EQ(bound, static_cast<GLint>(indices->buffer));
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(indices->buffer));
     EXPECT_EQ(bufferParameter(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE), 6);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 extern char** environ;
@@ -18,6 +19,14 @@ using Clock = std::chrono::steady_clock;
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// A wait status as waitForExit gives it.
+int exitCode(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return 128 + WTERMSIG(status);
 }
 
 }  // namespace
@@ -90,12 +99,16 @@ bool ChildProcess::start(const std::vector<std::string>& arguments, const Option
 }
 
 bool ChildProcess::readSome(int milliseconds) {
+    // A signal that cuts the poll or the read short is not the end of the output.
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, milliseconds) <= 0) {
         return true;
     }
     char buffer[4096];
     ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+        return true;
+    }
     if (n <= 0) {
         return false;
     }
@@ -126,22 +139,49 @@ std::string ChildProcess::waitForLine(const std::function<bool(const std::string
 }
 
 int ChildProcess::waitForExit(int milliseconds) {
+    // Without a program of its own, waitpid and kill would take -1 as "any child" and
+    // "every process".
+    if (child <= 0) {
+        return -1;
+    }
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (readSome(remainingMs(deadline)) && remainingMs(deadline) > 0) {
     }
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    while (!reapIfEnded()) {
         if (remainingMs(deadline) == 0) {
-            kill(child, SIGKILL);
+            ::kill(child, SIGKILL);
+            int status;
             waitpid(child, &status, 0);
             reaped = true;
-            return -1;
+            exitStatus = -1;
+            break;
         }
         usleep(1000);
     }
-    reaped = true;
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
+    return exitStatus;
+}
+
+bool ChildProcess::running() {
+    return child > 0 && !reapIfEnded();
+}
+
+void ChildProcess::signal(int number) {
+    if (child > 0 && !reaped) {
+        ::kill(child, number);
     }
-    return 128 + WTERMSIG(status);
+}
+
+bool ChildProcess::reapIfEnded() {
+    if (reaped) {
+        return true;
+    }
+    int status = 0;
+    const pid_t found = waitpid(child, &status, WNOHANG);
+    if (found == 0) {
+        return false;
+    }
+    // Anything but our program's status means it is no longer ours to wait for.
+    reaped = true;
+    exitStatus = found == child ? exitCode(status) : -1;
+    return true;
 }

@@ -27,13 +27,20 @@ public:
     bool start(const std::vector<std::string>& arguments);
     bool start(const std::vector<std::string>& arguments, const Options& options);
 
-    // Reads until a line satisfies `match` or `milliseconds` pass; the line, or "" when
-    // none came. Lines read stay in lines().
+    // Reads until a line satisfies `match` (lineIs, lineStarts below, or any other) or
+    // `milliseconds` pass; the line, or "" when none came. Lines read stay in lines().
     std::string waitForLine(const std::function<bool(const std::string&)>& match,
                             int milliseconds);
     // Waits for the exit and reads what is left: the exit status (0 to 255), 128 plus the
-    // signal, or -1 when it did not end in time (it is killed then).
+    // signal, or -1 when it did not end in time (it is killed then) or never started.
     int waitForExit(int milliseconds);
+
+    // Whether the program still runs, without waiting. A program found ended is reaped
+    // here, and waitForExit gives its status.
+    bool running();
+    // Sends signal `number` while the program runs; nothing to a program that never
+    // started or was reaped, whose process number may be another's by now.
+    void signal(int number);
 
     const std::vector<std::string>& lines() const { return output; }
     pid_t pid() const { return child; }
@@ -42,10 +49,23 @@ private:
     // Reads what is there within `milliseconds`; false at the end of the output.
     bool readSome(int milliseconds);
 
-    pid_t child = -1;
+    // Reaps the program if it has ended, keeping its status; false while it runs.
+    bool reapIfEnded();
+
+    pid_t child = -1;  // -1 until started, and after a failed start
     int fd = -1;
     bool reaped = false;
+    int exitStatus = -1;  // once reaped
     std::string partial;
     std::vector<std::string> output;
     size_t matched = 0;  // lines before this were looked at by an earlier wait
 };
+
+// Matchers for waitForLine: the whole line, or its beginning.
+inline auto lineIs(const std::string& wanted) {
+    return [wanted](const std::string& line) { return line == wanted; };
+}
+
+inline auto lineStarts(const std::string& prefix) {
+    return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+}

@@ -38,10 +38,9 @@ public:
     }
 
     void stop() {
-        if (server.pid() > 0 && !stopped) {
-            kill(server.pid(), SIGTERM);
+        if (server.running()) {
+            server.signal(SIGTERM);
             server.waitForExit(5000);
-            stopped = true;
         }
     }
 
@@ -51,5 +50,4 @@ public:
 private:
     ChildProcess server;
     std::string display;
-    bool stopped = false;
 };

@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/pump.h"
 #include "tests/support/x_client.h"
 
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-auto is(const std::string& wanted) {
-    return [wanted](const std::string& line) { return line == wanted; };
-}
-
-auto startsWith(const std::string& prefix) {
-    return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
-}
 
 struct PointerLine {
     float x, y;
@@ -61,9 +54,15 @@ protected:
         ASSERT_TRUE(probe.start(all));
         // The pointer starts away from where the tests move it.
         x.moveTo(700, 550);
-        ASSERT_EQ(probe.waitForLine(is("init"), kWaitMs), "init");
+        ASSERT_EQ(probe.waitForLine(lineIs("init"), kWaitMs), "init");
         window = x.findByClass("TesmoraWindowClass");
         ASSERT_NE(window, 0u);
+    }
+
+    // Closes the window as its close box would; the run ends with 0.
+    void closeAndExpectZero() {
+        x.requestClose(window);
+        EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
     }
 
     std::vector<std::string> linesStarting(const std::string& prefix) {
@@ -90,10 +89,9 @@ TEST_F(ShellDisplay, ResizesThenInitThenTheRequestedSize) {
         ++init;
     }
     EXPECT_GE(init, 1u);
-    ASSERT_EQ(probe.waitForLine(startsWith("resize"), kWaitMs), "resize 800 600");
+    ASSERT_EQ(probe.waitForLine(lineStarts("resize"), kWaitMs), "resize 800 600");
     EXPECT_EQ(lines[init + 1], "resize 800 600");
-    x.requestClose(window);
-    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    closeAndExpectZero();
 }
 
 TEST_F(ShellDisplay, TheWindowAsTheServerSeesIt) {
@@ -106,8 +104,7 @@ TEST_F(ShellDisplay, TheWindowAsTheServerSeesIt) {
     EXPECT_EQ(x.caption(window), "");
     EXPECT_EQ(x.className(window), "TesmoraWindowClass");
     EXPECT_EQ(x.focus(), window);
-    x.requestClose(window);
-    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    closeAndExpectZero();
 }
 
 TEST_F(ShellDisplay, KeysArriveAsTheirCodes) {
@@ -119,13 +116,12 @@ TEST_F(ShellDisplay, KeysArriveAsTheirCodes) {
     for (const auto& k : keys) {
         x.key(k.symbol, true);
         std::string down = "key " + std::to_string(k.code) + " 1 1";
-        EXPECT_EQ(probe.waitForLine(startsWith("key"), kWaitMs), down);
+        EXPECT_EQ(probe.waitForLine(lineStarts("key"), kWaitMs), down);
         x.key(k.symbol, false);
         std::string up = "key " + std::to_string(k.code) + " 0 1";
-        EXPECT_EQ(probe.waitForLine(startsWith("key"), kWaitMs), up);
+        EXPECT_EQ(probe.waitForLine(lineStarts("key"), kWaitMs), up);
     }
-    x.requestClose(window);
-    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    closeAndExpectZero();
 }
 
 TEST_F(ShellDisplay, AClickAtAClientPixel) {
@@ -148,8 +144,7 @@ TEST_F(ShellDisplay, AClickAtAClientPixel) {
     EXPECT_EQ(last[0].buttons, 0u);
     EXPECT_EQ(last[1].changed, 2u);
     EXPECT_EQ(last[2].buttons, 0u);
-    x.requestClose(window);
-    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    closeAndExpectZero();
 }
 
 // Nothing captures the mouse: a release outside the window never arrives.
@@ -168,8 +163,7 @@ TEST_F(ShellDisplay, AReleaseOutsideTheWindowLeavesTheButtonHeld) {
     waitForPointer(probe, 2, 0);
     x.button(1, false);
     waitForPointer(probe, 0, 2);
-    x.requestClose(window);
-    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    closeAndExpectZero();
 }
 
 TEST_F(ShellDisplay, TheCloseRequestEndsTheRunWithZero) {
@@ -177,8 +171,7 @@ TEST_F(ShellDisplay, TheCloseRequestEndsTheRunWithZero) {
     int drawsSeen = 0;
     auto thirdDraw = [&](const std::string& line) { return line.rfind("draw", 0) == 0 && ++drawsSeen == 3; };
     ASSERT_NE(probe.waitForLine(thirdDraw, kWaitMs), "");
-    x.requestClose(window);
-    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    closeAndExpectZero();
     std::vector<std::string> lines = probe.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "close");
@@ -222,22 +215,16 @@ TEST_F(ShellDisplay, QuitOnAKeyEndsBeforeTheTurnsDraw) {
 TEST_F(ShellDisplay, TheCursorStaysHiddenUntilShownAsOftenAsHidden) {
     ASSERT_NO_FATAL_FAILURE(open({"cursor"}));
     x.moveTo(400, 300);
-    ASSERT_EQ(probe.waitForLine(is("cursor hidden"), kWaitMs), "cursor hidden");
+    ASSERT_EQ(probe.waitForLine(lineIs("cursor hidden"), kWaitMs), "cursor hidden");
+    // The server takes a moment to apply the cursor; asked every 10 ms, for 2 s.
     auto becomes = [&](bool invisible) {
-        for (int i = 0; i < 200; ++i) {
-            if (x.cursorInvisible() == invisible) {
-                return true;
-            }
-            usleep(10000);
-        }
-        return false;
+        return pumpUntil([] { usleep(10000); }, [&] { return x.cursorInvisible() == invisible; }, 2000);
     };
     EXPECT_TRUE(becomes(true));
     x.tap(XK_space);
-    ASSERT_EQ(probe.waitForLine(is("cursor shown"), kWaitMs), "cursor shown");
+    ASSERT_EQ(probe.waitForLine(lineIs("cursor shown"), kWaitMs), "cursor shown");
     EXPECT_TRUE(becomes(false));
-    x.requestClose(window);
-    EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
+    closeAndExpectZero();
 }
 
 TEST_F(ShellDisplay, NoViewportMeansNoWindowAndMinusOne) {
