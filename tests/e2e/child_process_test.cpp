@@ -50,3 +50,24 @@ TEST(ChildProcess, AStatusSeenByRunningIsTheOneWaitForExitGives) {
     EXPECT_FALSE(child.running());
     EXPECT_EQ(child.waitForExit(1000), 3);
 }
+
+// Standard error kept apart from the output, and a last line without its line feed still
+// counted as a line once the output ends.
+TEST(ChildProcess, KeepsStandardErrorApartAndEndsTheLastLineWithTheOutput) {
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.standardError = ChildProcess::ErrorStream::kKept;
+    ASSERT_TRUE(child.start({"/bin/sh", "-c", "echo out; echo err >&2; printf tail"}, options));
+    EXPECT_EQ(child.waitForExit(5000), 0);
+    EXPECT_EQ(child.lines(), (std::vector<std::string>{"out", "tail"}));
+    EXPECT_EQ(child.errorText(), "err\n");
+}
+
+// A folder that cannot be entered is a start that fails, like a program that is missing.
+TEST(ChildProcess, AMissingFolderIsAFailedStart) {
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.directory = "/nonexistent/folder";
+    EXPECT_FALSE(child.start({"/bin/true"}, options));
+    EXPECT_EQ(child.waitForExit(100), -1);
+}

@@ -81,7 +81,7 @@ public:
         all.insert(all.end(), arguments.begin(), arguments.end());
         ChildProcess::Options options;
         options.directory = folder.path();
-        options.readStandardError = true;
+        options.standardError = ChildProcess::ErrorStream::kRead;
         if (window) {
             if (!screen.start(kWidth + 200, kHeight + 200)) {
                 return ::testing::AssertionFailure() << "no Xvfb";

@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -29,6 +30,22 @@ int exitCode(int status) {
     return 128 + WTERMSIG(status);
 }
 
+void closeIfOpen(int descriptor) {
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+}
+
+// A file with no name, for a program's standard error; gone once closed.
+int keptFile() {
+    char path[] = "/tmp/velto-stderr-XXXXXX";
+    const int descriptor = mkostemp(path, O_CLOEXEC);
+    if (descriptor >= 0) {
+        unlink(path);
+    }
+    return descriptor;
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -37,9 +54,8 @@ ChildProcess::~ChildProcess() {
         int status;
         waitpid(child, &status, 0);
     }
-    if (fd >= 0) {
-        close(fd);
-    }
+    closeIfOpen(fd);
+    closeIfOpen(errorFd);
 }
 
 bool ChildProcess::start(const std::vector<std::string>& arguments) {
@@ -47,6 +63,9 @@ bool ChildProcess::start(const std::vector<std::string>& arguments) {
 }
 
 bool ChildProcess::start(const std::vector<std::string>& arguments, const Options& options) {
+    if (arguments.empty() || child > 0) {
+        return false;
+    }
     // The test's environment with the options' variables in place of its own.
     std::vector<std::string> environment = options.environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -60,45 +79,124 @@ bool ChildProcess::start(const std::vector<std::string>& arguments, const Option
             environment.push_back(entry);
         }
     }
+    // Everything the child needs is made here: between fork and exec it may only make
+    // async-signal-safe calls.
     std::vector<char*> envp;
     for (const std::string& e : environment) {
         envp.push_back(const_cast<char*>(e.c_str()));
     }
     envp.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        return false;
-    }
     std::vector<char*> argv;
     for (const std::string& a : arguments) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    if (options.readStandardError) {
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    } else if (options.discardStandardError) {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const char* directory = options.directory.empty() ? nullptr : options.directory.c_str();
+
+    int errorFd = -1;
+    if (options.standardError == ErrorStream::kDiscard) {
+        errorFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    } else if (options.standardError == ErrorStream::kKept) {
+        errorFd = keptFile();
     }
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    if (!options.directory.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
-    }
-    int result = posix_spawn(&child, arguments[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    fd = pipeFds[0];
-    if (result != 0) {
-        child = -1;
+    const bool errorRedirected = options.standardError == ErrorStream::kDiscard ||
+                                 options.standardError == ErrorStream::kKept;
+    if (errorRedirected && errorFd < 0) {
         return false;
+    }
+    // Standard output, and a second pipe on which the child reports a failed exec: the
+    // pipe closes unread when the exec succeeds. Close-on-exec, so that no later child
+    // holds either open.
+    int output[2];
+    int report[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        closeIfOpen(errorFd);
+        return false;
+    }
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        closeIfOpen(errorFd);
+        close(output[0]);
+        close(output[1]);
+        return false;
+    }
+
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Ask to be killed when the test program ends, then end at once if it already has:
+        // it may have gone before the request was made. The request follows the thread
+        // that forked; the tests start their programs from their main thread.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) == 0) {
+            if (getppid() != parent) {
+                _exit(127);
+            }
+            dup2(output[1], STDOUT_FILENO);
+            if (options.standardError == ErrorStream::kRead) {
+                dup2(output[1], STDERR_FILENO);
+            } else if (errorRedirected) {
+                dup2(errorFd, STDERR_FILENO);
+            }
+            if (directory == nullptr || chdir(directory) == 0) {
+                execve(argv[0], argv.data(), envp.data());
+            }
+        }
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(output[1]);
+    close(report[1]);
+    if (pid < 0) {
+        closeIfOpen(errorFd);
+        close(output[0]);
+        close(report[0]);
+        return false;
+    }
+    int error = 0;
+    ssize_t reported;
+    do {
+        reported = read(report[0], &error, sizeof error);
+    } while (reported < 0 && errno == EINTR);
+    close(report[0]);
+    if (reported != 0) {
+        // It never ran: reap what is left of it.
+        int status;
+        waitpid(pid, &status, 0);
+        closeIfOpen(errorFd);
+        close(output[0]);
+        return false;
+    }
+    child = pid;
+    fd = output[0];
+    if (options.standardError == ErrorStream::kKept) {
+        this->errorFd = errorFd;
+    } else {
+        closeIfOpen(errorFd);
     }
     return true;
 }
 
+std::string ChildProcess::errorText() const {
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0; errorFd >= 0;) {
+        const ssize_t n = pread(errorFd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
 bool ChildProcess::readSome(int milliseconds) {
+    if (fd < 0) {
+        return false;  // never started
+    }
     // A signal that cuts the poll or the read short is not the end of the output.
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, milliseconds) <= 0) {
@@ -110,6 +208,11 @@ bool ChildProcess::readSome(int milliseconds) {
         return true;
     }
     if (n <= 0) {
+        // The end of the output ends its last line too.
+        if (!partial.empty()) {
+            output.push_back(partial);
+            partial.clear();
+        }
         return false;
     }
     for (ssize_t i = 0; i < n; ++i) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 // A program run by a test, its standard output read line by line. Every wait is bounded;
-// the destructor kills the program if it still runs and reaps it.
+// the destructor kills the program if it still runs and reaps it. The program also ends
+// when the test program does, however that ends (a crash, an abort, or SIGKILL from
+// CTest's time limit): the kernel kills it when its parent goes.
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -14,16 +16,25 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Where the program's standard error goes.
+    enum class ErrorStream {
+        kTest,     // the test's own
+        kRead,     // read along with standard output
+        kDiscard,  // /dev/null
+        kKept,     // a file of its own, which errorText() reads; it never fills up and
+                   // blocks the program while the test waits for something else
+    };
+
     // Where and how the program runs; by default in the test's folder and environment,
     // with its standard error left to the test.
     struct Options {
         std::string directory;                 // "" keeps the test's
         std::vector<std::string> environment;  // NAME=value, over the test's own
-        bool readStandardError = false;        // read it along with standard output
-        bool discardStandardError = false;     // to /dev/null instead
+        ErrorStream standardError = ErrorStream::kTest;
     };
 
-    // Starts `arguments[0]` with the arguments as given (argv[0] included).
+    // Starts `arguments[0]` with the arguments as given (argv[0] included); false when it
+    // cannot be run.
     bool start(const std::vector<std::string>& arguments);
     bool start(const std::vector<std::string>& arguments, const Options& options);
 
@@ -43,6 +54,8 @@ public:
     void signal(int number);
 
     const std::vector<std::string>& lines() const { return output; }
+    // What the program wrote to its standard error so far, with ErrorStream::kKept.
+    std::string errorText() const;
     pid_t pid() const { return child; }
 
 private:
@@ -54,6 +67,7 @@ private:
 
     pid_t child = -1;  // -1 until started, and after a failed start
     int fd = -1;
+    int errorFd = -1;  // the kept standard error
     bool reaped = false;
     int exitStatus = -1;  // once reaped
     std::string partial;

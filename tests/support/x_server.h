@@ -21,7 +21,7 @@ public:
         // -noreset: the server stays as it is when its last client leaves, so that a
         // client arriving meanwhile is not dropped.
         ChildProcess::Options options;
-        options.discardStandardError = true;
+        options.standardError = ChildProcess::ErrorStream::kDiscard;
         if (!server.start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten",
                            "tcp", "-noreset"},
                           options)) {
@@ -46,6 +46,7 @@ public:
 
     // ":N", or "" before start.
     const std::string& name() const { return display; }
+    pid_t pid() const { return server.pid(); }
 
 private:
     ChildProcess server;
