@@ -34,7 +34,9 @@ ensure_display() {
     mkfifo "$fifo" || return 1
     # -noreset: a server that resets whenever its last client leaves drops the connections
     # that arrive meanwhile, and every display test is a short-lived, often only, client.
-    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    # The kernel ends the server when this shell goes, even by SIGKILL, which runs no trap.
+    setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
+        3>"$fifo" >/dev/null 2>&1 &
     velto_xvfb_pid=$!
     # Xvfb writes its display number to the descriptor once it accepts connections.
     read -r -t 20 number <"$fifo"
