@@ -10,6 +10,7 @@ namespace {
 
 bool held = false;
 DWORD heldTime = 0;
+DWORD heldStep = 0;
 int raisedPeriods = 0;
 
 }  // namespace
@@ -20,7 +21,9 @@ DWORD multimediaClockOf(uint64_t monotonicMilliseconds) {
 
 DWORD timeGetTime() {
     if (held) {
-        return heldTime;
+        DWORD reading = heldTime;
+        heldTime += heldStep;
+        return reading;
     }
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -44,8 +47,13 @@ MMRESULT timeEndPeriod(UINT period) {
 }
 
 void platformTestHoldClock(uint32_t now) {
+    platformTestStepClock(now, 0);
+}
+
+void platformTestStepClock(uint32_t from, uint32_t step) {
     held = true;
-    heldTime = now;
+    heldTime = from;
+    heldStep = step;
 }
 
 void platformTestReleaseClock() {

@@ -10,6 +10,10 @@ namespace {
 
 PlatformContext* current = nullptr;
 bool headless = false;
+bool swapControlOffered = false;
+int swapIntervalCalls = 0;
+int lastSwapInterval = 0;
+PIXELFORMATDESCRIPTOR chosenFormat{};
 
 PlatformDc* dcOf(HDC handle) {
     for (int i = 0; i < kMaxWindows; ++i) {
@@ -33,7 +37,12 @@ PlatformContext* contextOf(HGLRC handle) {
 }
 
 BOOL WINAPI swapIntervalEXT(int interval) {
-    nativeSwapInterval(interval);
+    ++swapIntervalCalls;
+    lastSwapInterval = interval;
+    // Offered without a native window, the call has no driver to reach.
+    if (current == nullptr || current->window->native != nullptr) {
+        nativeSwapInterval(interval);
+    }
     return TRUE;
 }
 
@@ -51,7 +60,11 @@ HDC GetDC(HWND handle) {
 // One format stands for whatever the driver offers closest to the descriptor; GLFW
 // chooses it when the context is made.
 int ChoosePixelFormat(HDC handle, const PIXELFORMATDESCRIPTOR* descriptor) {
-    return dcOf(handle) != nullptr && descriptor != nullptr ? 1 : 0;
+    if (dcOf(handle) == nullptr || descriptor == nullptr) {
+        return 0;
+    }
+    chosenFormat = *descriptor;
+    return 1;
 }
 
 BOOL SetPixelFormat(HDC handle, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
@@ -107,9 +120,34 @@ BOOL SwapBuffers(HDC handle) {
 }
 
 PFNWGLSWAPINTERVALEXTPROC platformSwapIntervalEntry() {
-    if (current == nullptr || current->window->native == nullptr ||
-        !nativeSwapControlReported()) {
+    if (current == nullptr) {
         return nullptr;
     }
-    return swapIntervalEXT;
+    bool reported = current->window->native != nullptr && nativeSwapControlReported();
+    return reported || swapControlOffered ? swapIntervalEXT : nullptr;
+}
+
+PIXELFORMATDESCRIPTOR platformTestChosenPixelFormat() {
+    return chosenFormat;
+}
+
+bool platformTestPixelFormatOf(HWND window, PIXELFORMATDESCRIPTOR* format) {
+    PlatformDc* dc = dcOf(GetDC(window));
+    if (dc == nullptr || !dc->formatSet) {
+        return false;
+    }
+    *format = dc->format;
+    return true;
+}
+
+void platformTestOfferSwapControl(bool offered) {
+    swapControlOffered = offered;
+}
+
+int platformTestSwapIntervalCalls() {
+    return swapIntervalCalls;
+}
+
+int platformTestLastSwapInterval() {
+    return lastSwapInterval;
 }

@@ -66,7 +66,11 @@ protected:
     void SetUp() override { platformTestHeadless(true); }
     void TearDown() override {
         platformTestReleaseClock();
-        // Leaves no quit message behind for the next test in this process.
+        takeWaitingMessages();
+    }
+
+    // Leaves no message, and no quit message, behind for what comes next in this process.
+    static void takeWaitingMessages() {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         }

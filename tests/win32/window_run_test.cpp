@@ -87,17 +87,58 @@ TEST_F(WindowRun, TheTimerResolutionIsRaisedForTheLoopAndRestored) {
     EXPECT_EQ(platformTestRaisedPeriods(), before);
 }
 
+// Each posts quit 0 by itself: WM_DESTROY sent alone, as well as WM_CLOSE, whose
+// default handling sends WM_DESTROY after it. A quit missing shows as the third draw's.
 TEST_F(WindowRun, CloseAndDestroyEachPostQuitZero) {
-    TestWindow test;
-    test.viewport.onDraw = [&](int draw) {
-        if (draw == 1) {
-            // What the close button does: WM_CLOSE through the window procedure.
-            Window::windowProc(test.window.handle(), WM_CLOSE, 0, 0);
+    for (UINT sent : {WM_CLOSE, WM_DESTROY}) {
+        {
+            TestWindow test;
+            test.viewport.onDraw = [&](int draw) {
+                if (draw == 1) {
+                    Window::windowProc(test.window.handle(), sent, 0, 0);
+                } else if (draw == 3) {
+                    test.window.quit(9);
+                }
+            };
+            EXPECT_EQ(test.window.run(), 0) << sent;
+            EXPECT_EQ(test.viewport.times.size(), 1u) << sent;
+            EXPECT_EQ(test.viewport.count("close"), 1) << sent;
         }
+        // Closing the window at the end posts a quit of its own.
+        takeWaitingMessages();
+    }
+}
+
+// A clock that moves on `step` milliseconds with every reading: the loop's two first
+// readings are `step` apart, and each turn reads it once more. The first frame time is
+// the time since the loop began less the milliseconds between those two readings.
+TEST_F(WindowRun, TheFirstFrameTimeLeavesOutTheMillisecondsBetweenTheFirstReadings) {
+    struct Case {
+        uint32_t step;
+        std::vector<uint32_t> times;
+        std::vector<float> frameTimes;
     };
-    EXPECT_EQ(test.window.run(), 0);
-    EXPECT_EQ(test.viewport.times.size(), 1u);
-    EXPECT_EQ(test.viewport.count("close"), 1);
+    const Case cases[] = {
+        {1, {2, 3}, {0.001f, 0.001f}},
+        {16, {32, 48}, {0.016f, 0.016f}},
+        {250, {500, 750}, {0.25f, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        {
+            TestWindow test;
+            test.viewport.onDraw = [&](int draw) {
+                if (draw == 2) {
+                    test.window.quit(0);
+                }
+            };
+            platformTestStepClock(5000, c.step);
+            test.window.run();
+            platformTestReleaseClock();
+            EXPECT_EQ(test.viewport.times, c.times) << c.step;
+            EXPECT_EQ(test.viewport.frameTimes, c.frameTimes) << c.step;
+        }
+        takeWaitingMessages();
+    }
 }
 
 }  // namespace

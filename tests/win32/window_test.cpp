@@ -35,6 +35,68 @@ TEST_F(WindowTest, SizesBeforeInitThenInitThenTheRequestedSize) {
     EXPECT_EQ(pointer.offset.x, -0.99999994f);
 }
 
+// Each field as the window asks for it, the same descriptor to choose and to set.
+TEST_F(WindowTest, ThePixelFormatDescriptor) {
+    TestWindow test;
+    PIXELFORMATDESCRIPTOR set{};
+    ASSERT_TRUE(platformTestPixelFormatOf(test.window.handle(), &set));
+    const PIXELFORMATDESCRIPTOR chosen = platformTestChosenPixelFormat();
+    const PIXELFORMATDESCRIPTOR* const given[] = {&chosen, &set};
+    for (const PIXELFORMATDESCRIPTOR* f : given) {
+        const struct {
+            const char* name;
+            unsigned value;
+            unsigned expected;
+        } fields[] = {
+            {"nSize", f->nSize, 40},
+            {"nVersion", f->nVersion, 1},
+            {"dwFlags", f->dwFlags, 0x25},  // draw to window, OpenGL, double buffer
+            {"iPixelType", f->iPixelType, 0},  // RGBA
+            {"cColorBits", f->cColorBits, 32},
+            {"cRedBits", f->cRedBits, 0},
+            {"cRedShift", f->cRedShift, 0},
+            {"cGreenBits", f->cGreenBits, 0},
+            {"cGreenShift", f->cGreenShift, 0},
+            {"cBlueBits", f->cBlueBits, 0},
+            {"cBlueShift", f->cBlueShift, 0},
+            {"cAlphaBits", f->cAlphaBits, 8},
+            {"cAlphaShift", f->cAlphaShift, 0},
+            {"cAccumBits", f->cAccumBits, 0},
+            {"cAccumRedBits", f->cAccumRedBits, 0},
+            {"cAccumGreenBits", f->cAccumGreenBits, 0},
+            {"cAccumBlueBits", f->cAccumBlueBits, 0},
+            {"cAccumAlphaBits", f->cAccumAlphaBits, 0},
+            {"cDepthBits", f->cDepthBits, 32},
+            {"cStencilBits", f->cStencilBits, 0},
+            {"cAuxBuffers", f->cAuxBuffers, 0},
+            {"iLayerType", f->iLayerType, 0},  // main plane
+            {"bReserved", f->bReserved, 0},
+            {"dwLayerMask", f->dwLayerMask, 0},
+            {"dwVisibleMask", f->dwVisibleMask, 0},
+            {"dwDamageMask", f->dwDamageMask, 0},
+        };
+        for (const auto& field : fields) {
+            EXPECT_EQ(field.value, field.expected) << (f == &set ? "set " : "chosen ") << field.name;
+        }
+    }
+}
+
+// With the swap control the interval becomes 1, once; without it nothing is called.
+TEST_F(WindowTest, SwapIntervalOneOnlyWhereTheSwapControlIsThere) {
+    for (bool offered : {true, false}) {
+        platformTestOfferSwapControl(offered);
+        int before = platformTestSwapIntervalCalls();
+        {
+            TestWindow test;
+        }
+        platformTestOfferSwapControl(false);
+        EXPECT_EQ(platformTestSwapIntervalCalls(), before + (offered ? 1 : 0)) << offered;
+        if (offered) {
+            EXPECT_EQ(platformTestLastSwapInterval(), 1);
+        }
+    }
+}
+
 TEST_F(WindowTest, TheWindowIsAttachedThroughItsPointerSizedUserDataSlot) {
     TestWindow test;
     EXPECT_EQ(GetWindowLongPtrW(test.window.handle(), GWLP_USERDATA),
@@ -113,6 +175,34 @@ TEST_F(WindowTest, KeyMessages) {
         EXPECT_EQ(test.viewport.calls, expected) << c.name;
     }
     EXPECT_EQ(test.viewport.lastKeys, &test.window.keyState());
+}
+
+// Input the viewport leaves to Viewport's own versions still reaches the records.
+TEST_F(WindowTest, AViewportThatIgnoresInputStillHasItsRecordsKept) {
+    struct DeafViewport : Viewport {
+        void init(ViewportController&, GlContext&) override {}
+        void resize(int32_t, int32_t) override {}
+        void draw(uint32_t, float) override {}
+        void close() override {}
+    } viewport;
+    Window window(nullptr, &viewport, 800, 600);
+    const KeyState& keys = window.keyState();
+    const PointerState& pointer = window.pointerState();
+    window.handleMessage(WM_KEYDOWN, 'Q', 1);
+    EXPECT_EQ(keys.down[81], 1);
+    EXPECT_EQ(keys.lastKey, 81);
+    window.handleMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    window.handleMessage(WM_KEYUP, 'Q', 1 | kRepeat);
+    EXPECT_EQ(keys.down[81], 0);
+    EXPECT_EQ(keys.down[27], 1);
+    EXPECT_EQ(keys.lastKey, 81);
+    window.handleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(800, 600));
+    EXPECT_EQ(pointer.pointers[0].position.x, 1.0f);
+    EXPECT_EQ(pointer.pointers[0].position.y, -1.0f);
+    window.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(800, 600));
+    EXPECT_EQ(pointer.pointers[0].buttons, 2u);
+    EXPECT_EQ(pointer.pointers[0].changed, 2u);
+    DefWindowProcW(window.handle(), WM_CLOSE, 0, 0);
 }
 
 TEST_F(WindowTest, MoveThenClickAtTheCentre) {
