@@ -137,6 +137,33 @@ void updateMouseKeys() {
     setMouseKeyFlags(flags);
 }
 
+// GLFW releases every key and button it holds down for a window that loses the focus,
+// right after telling it so; Windows sends no such messages, and a key released while
+// another window has the focus stays down for this one. The releases still to come are
+// marked when the focus goes, and dropped as they come.
+GLFWwindow* leftWindow = nullptr;
+bool keyReleaseMadeUp[GLFW_KEY_LAST + 1];
+bool buttonReleaseMadeUp[GLFW_MOUSE_BUTTON_LAST + 1];
+
+void onFocus(GLFWwindow* native, int focused) {
+    leftWindow = focused ? nullptr : native;
+    for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
+        keyReleaseMadeUp[key] = !focused && key >= GLFW_KEY_SPACE && glfwGetKey(native, key) == GLFW_PRESS;
+    }
+    for (int button = 0; button <= GLFW_MOUSE_BUTTON_LAST; ++button) {
+        buttonReleaseMadeUp[button] = !focused && glfwGetMouseButton(native, button) == GLFW_PRESS;
+    }
+}
+
+// Whether this is a release that GLFW made up on the loss of the focus; takes it off.
+bool madeUpRelease(GLFWwindow* native, bool* marks, int last, int index, int action) {
+    if (action != GLFW_RELEASE || native != leftWindow || index < 0 || index > last || !marks[index]) {
+        return false;
+    }
+    marks[index] = false;
+    return true;
+}
+
 PlatformWindow* recordOf(GLFWwindow* native) {
     auto* window = static_cast<PlatformWindow*>(glfwGetWindowUserPointer(native));
     return window != nullptr && window->alive ? window : nullptr;
@@ -186,7 +213,8 @@ void onKey(GLFWwindow* native, int key, int scancode, int action, int mods) {
     bool alt = altKey || altDown[0] || altDown[1] || (mods & GLFW_MOD_ALT) != 0;
     trackModifier(key, action);
     updateMouseKeys();
-    if (window == nullptr || vk == 0) {
+    if (madeUpRelease(native, keyReleaseMadeUp, GLFW_KEY_LAST, key, action) || window == nullptr ||
+        vk == 0) {
         return;
     }
     bool system = alt || vk == kVkF10;
@@ -252,6 +280,9 @@ void onMouseButton(GLFWwindow* native, int button, int action, int mods) {
     }
     buttonFlags = down ? (buttonFlags | flag) : (buttonFlags & ~flag);
     updateMouseKeys();
+    if (madeUpRelease(native, buttonReleaseMadeUp, GLFW_MOUSE_BUTTON_LAST, button, action)) {
+        return;
+    }
     int x, y;
     clientCursor(window, x, y);
     if (overClient(window, x, y)) {
@@ -266,6 +297,7 @@ void nativeListen(PlatformWindow* window) {
     glfwSetWindowCloseCallback(native, onClose);
     glfwSetFramebufferSizeCallback(native, onFramebufferSize);
     glfwSetWindowPosCallback(native, onPosition);
+    glfwSetWindowFocusCallback(native, onFocus);
     glfwSetKeyCallback(native, onKey);
     glfwSetCursorPosCallback(native, onCursorPosition);
     glfwSetMouseButtonCallback(native, onMouseButton);

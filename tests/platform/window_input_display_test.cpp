@@ -137,8 +137,9 @@ TEST_F(LayerDisplay, KeysComeWithVirtualKeyCodes) {
     }
 }
 
-// Alt, and keys pressed while it is held, are system keys with the context bit.
-TEST_F(LayerDisplay, AltMakesSystemKeys) {
+// Alt, and keys pressed while it is held, are system keys with the context bit; F10 is
+// one without it.
+TEST_F(LayerDisplay, AltAndF10MakeSystemKeys) {
     x.key(XK_Alt_L, true);
     MSG alt = next(kKeys);
     EXPECT_EQ(alt.message, static_cast<UINT>(WM_SYSKEYDOWN));
@@ -154,6 +155,16 @@ TEST_F(LayerDisplay, AltMakesSystemKeys) {
     MSG altUp = next(kKeys);
     EXPECT_EQ(altUp.message, static_cast<UINT>(WM_SYSKEYUP));
     EXPECT_EQ(altUp.wParam, static_cast<WPARAM>(VK_MENU));
+    x.key(XK_F10, true);
+    MSG f10 = next(kKeys);
+    EXPECT_EQ(f10.message, static_cast<UINT>(WM_SYSKEYDOWN));
+    EXPECT_EQ(f10.wParam, 0x79u);
+    EXPECT_EQ(static_cast<uint32_t>(f10.lParam) & (kContext | kPrevious | kRelease), 0u);
+    x.key(XK_F10, false);
+    MSG f10Up = next(kKeys);
+    EXPECT_EQ(f10Up.message, static_cast<UINT>(WM_SYSKEYUP));
+    EXPECT_EQ(f10Up.wParam, 0x79u);
+    EXPECT_EQ(static_cast<uint32_t>(f10Up.lParam) & (kContext | kPrevious | kRelease), kPrevious | kRelease);
     x.tap(XK_e);
     EXPECT_EQ(next(kKeys).message, static_cast<UINT>(WM_KEYDOWN));
 }
@@ -217,6 +228,37 @@ TEST_F(LayerDisplay, NothingArrivesFromOutsideTheClientArea) {
     for (size_t i = 0; i < received.size(); ++i) {
         EXPECT_NE(received[i].message, static_cast<UINT>(WM_LBUTTONUP));
     }
+}
+
+// Losing the keyboard focus releases nothing, as on Windows; GLFW's own releases for
+// it are not passed on. A real release still comes.
+TEST_F(LayerDisplay, LosingTheFocusReleasesNothing) {
+    x.moveTo(100, 100);
+    next(kMouse);
+    x.key(XK_e, true);
+    EXPECT_EQ(next(kKeys).message, static_cast<UINT>(WM_KEYDOWN));
+    x.button(1, true);
+    EXPECT_EQ(next(kMouse).message, static_cast<UINT>(WM_LBUTTONDOWN));
+    ::Window other = x.plainWindow(600, 400, 50, 50);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(x.setFocus(other));
+    x.key(XK_e, false);  // reaches the other window
+    pump([] { return false; }, 300);
+    for (size_t i = taken; i < received.size(); ++i) {
+        EXPECT_NE(received[i].message, static_cast<UINT>(WM_KEYUP));
+        EXPECT_NE(received[i].message, static_cast<UINT>(WM_LBUTTONUP));
+    }
+    // The press grabbed the pointer for this window: its release comes here.
+    x.button(1, false);
+    EXPECT_EQ(next(kMouse).message, static_cast<UINT>(WM_LBUTTONUP));
+
+    ASSERT_TRUE(x.setFocus(native));
+    x.key(XK_e, true);
+    MSG again = next(kKeys);
+    EXPECT_EQ(again.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(static_cast<uint32_t>(again.lParam) & kPrevious, 0u);
+    x.key(XK_e, false);
+    EXPECT_EQ(next(kKeys).message, static_cast<UINT>(WM_KEYUP));
 }
 
 TEST_F(LayerDisplay, TheCloseRequestComesAsCloseAndDestroyingUnmaps) {

@@ -174,6 +174,29 @@ public:
         XSync(display, False);
     }
 
+    // A plain mapped window of the test's own, to take the keyboard focus away from the
+    // window under test; 0 if it is not viewable within `ms`. It goes with the connection.
+    ::Window plainWindow(int x, int y, unsigned width, unsigned height, int ms = 5000) {
+        ::Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0, 0);
+        XMapWindow(display, w);
+        XSync(display, False);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!mapped(w)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return 0;
+            }
+            usleep(10000);
+        }
+        return w;
+    }
+
+    // Gives a viewable window the keyboard focus; true once the server says it has it.
+    bool setFocus(::Window w) {
+        XSetInputFocus(display, w, RevertToParent, CurrentTime);
+        XSync(display, False);
+        return focus() == w;
+    }
+
     // Whether the cursor the server shows now (over whatever window is under it) has no
     // visible pixel.
     bool cursorInvisible() {
