@@ -3,16 +3,23 @@
 // read the lines. The first argument chooses what it does:
 //   none                 no viewport (exit status -1)
 //   args ...             prints every argument as hex bytes, then no viewport
-//   record               records until the window is closed
+//   record               records until the window is closed; after a draw in which the
+//                        keys held differ from those last written, writes them as a
+//                        "held" line
+//   context              writes what the window's GL context is in its first draw
 //   quit-in-draw N CODE  calls quit(CODE) from its N-th draw
 //   quit-on-escape CODE  calls quit(CODE) when Escape goes down
 //   cursor               hides the cursor twice and shows it once in its first draw, and
 //                        shows it again when the space bar goes down
+#include <GL/glew.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/testing.h"
 #include "tesmora/win32/create_viewport.h"
 
 namespace {
@@ -66,6 +73,19 @@ public:
         if (is("quit-in-draw") && draws == argument) {
             controller->quit(code);
         }
+        if (is("record")) {
+            writeHeldKeys();
+        }
+        if (is("context") && draws == 1) {
+            GLint alpha = 0, depth = 0;
+            GLboolean doubleBuffered = GL_FALSE;
+            glGetIntegerv(GL_ALPHA_BITS, &alpha);
+            glGetIntegerv(GL_DEPTH_BITS, &depth);
+            glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+            line("context alpha %d depth %d double %d swap calls %d interval %d", alpha, depth,
+                 doubleBuffered == GL_TRUE ? 1 : 0, platformTestSwapIntervalCalls(),
+                 platformTestLastSwapInterval());
+        }
         if (is("cursor") && draws == 1) {
             controller->hideCursor(true);
             controller->hideCursor(true);
@@ -80,11 +100,28 @@ public:
 private:
     bool is(const char* name) const { return std::strcmp(mode, name) == 0; }
 
+    void writeHeldKeys() {
+        std::string now = "held";
+        const KeyState& keys = controller->keyState();
+        for (int code = 1; code < 256; ++code) {
+            if (keys.down[code] != 0) {
+                char number[8];
+                std::snprintf(number, sizeof number, " %d", code);
+                now += number;
+            }
+        }
+        if (now != held) {
+            held = now;
+            line("%s", held.c_str());
+        }
+    }
+
     const char* mode;
     int argument;
     int code;
     ViewportController* controller = nullptr;
     int draws = 0;
+    std::string held = "held";
 };
 
 }  // namespace

@@ -65,6 +65,14 @@ protected:
         EXPECT_EQ(probe.waitForExit(kWaitMs), 0);
     }
 
+    // Waits until `count` more turns of the loop have drawn, each after taking the
+    // events that were waiting; true when they have.
+    bool waitForDraws(int count) {
+        int seen = 0;
+        auto counted = [&](const std::string& line) { return line.rfind("draw", 0) == 0 && ++seen == count; };
+        return probe.waitForLine(counted, kWaitMs) != "";
+    }
+
     std::vector<std::string> linesStarting(const std::string& prefix) {
         std::vector<std::string> out;
         for (const std::string& line : probe.lines()) {
@@ -107,6 +115,24 @@ TEST_F(ShellDisplay, TheWindowAsTheServerSeesIt) {
     closeAndExpectZero();
 }
 
+// What the driver made of the window's request (8 alpha bits, 32 depth bits, double
+// buffered; Mesa gives 24 depth bits here), and the swap interval that the window set.
+TEST_F(ShellDisplay, TheContextHasAlphaDepthDoubleBufferingAndSwapIntervalOne) {
+    ASSERT_NO_FATAL_FAILURE(open({"context"}));
+    const std::string line = probe.waitForLine(lineStarts("context"), kWaitMs);
+    int alpha = 0, depth = 0, doubleBuffered = 0, calls = 0, interval = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "context alpha %d depth %d double %d swap calls %d interval %d", &alpha,
+                          &depth, &doubleBuffered, &calls, &interval),
+              5)
+        << line;
+    EXPECT_EQ(alpha, 8);
+    EXPECT_GE(depth, 24);
+    EXPECT_EQ(doubleBuffered, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(interval, 1);
+    closeAndExpectZero();
+}
+
 TEST_F(ShellDisplay, KeysArriveAsTheirCodes) {
     ASSERT_NO_FATAL_FAILURE(open({"record"}));
     const struct {
@@ -121,6 +147,34 @@ TEST_F(ShellDisplay, KeysArriveAsTheirCodes) {
         std::string up = "key " + std::to_string(k.code) + " 0 1";
         EXPECT_EQ(probe.waitForLine(lineStarts("key"), kWaitMs), up);
     }
+    // F10 is a system key, as on Windows: it never reaches the key state.
+    x.tap(XK_F10);
+    x.tap(XK_e);
+    EXPECT_EQ(probe.waitForLine(lineStarts("key"), kWaitMs), "key 69 1 1");
+    closeAndExpectZero();
+}
+
+// Nothing clears a key when the window loses the keyboard focus: released while another
+// window has it, the key stays down until its next release reaches this window.
+TEST_F(ShellDisplay, AKeyReleasedWhileAnotherWindowHasTheFocusStaysDown) {
+    ASSERT_NO_FATAL_FAILURE(open({"record"}));
+    x.key(XK_e, true);
+    EXPECT_EQ(probe.waitForLine(lineStarts("key"), kWaitMs), "key 69 1 1");
+    EXPECT_EQ(probe.waitForLine(lineStarts("held"), kWaitMs), "held 69");
+    ::Window other = x.plainWindow(850, 650, 50, 50);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(x.setFocus(other));
+    x.key(XK_e, false);
+    ASSERT_TRUE(waitForDraws(10));
+    EXPECT_EQ(linesStarting("key").back(), "key 69 1 1");
+    EXPECT_EQ(linesStarting("held").back(), "held 69");
+
+    ASSERT_TRUE(x.setFocus(window));
+    x.key(XK_e, true);
+    EXPECT_EQ(probe.waitForLine(lineStarts("key"), kWaitMs), "key 69 1 1");
+    x.key(XK_e, false);
+    EXPECT_EQ(probe.waitForLine(lineStarts("key"), kWaitMs), "key 69 0 1");
+    EXPECT_EQ(probe.waitForLine(lineStarts("held"), kWaitMs), "held");
     closeAndExpectZero();
 }
 
@@ -168,9 +222,7 @@ TEST_F(ShellDisplay, AReleaseOutsideTheWindowLeavesTheButtonHeld) {
 
 TEST_F(ShellDisplay, TheCloseRequestEndsTheRunWithZero) {
     ASSERT_NO_FATAL_FAILURE(open({"record"}));
-    int drawsSeen = 0;
-    auto thirdDraw = [&](const std::string& line) { return line.rfind("draw", 0) == 0 && ++drawsSeen == 3; };
-    ASSERT_NE(probe.waitForLine(thirdDraw, kWaitMs), "");
+    ASSERT_TRUE(waitForDraws(3));
     closeAndExpectZero();
     std::vector<std::string> lines = probe.lines();
     ASSERT_FALSE(lines.empty());
