@@ -232,6 +232,35 @@ TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero
     EXPECT_EQ(client.folder.entries(), std::vector<std::string>{"velto-client.log"});
 }
 
+// A role's log file that cannot be opened (a folder of that name is in the way) leaves
+// the lines on standard error; the program runs all the same and ends with 0 on Escape.
+TEST_F(VeltoDisplay, WithoutItsLogFileEachRoleStillLogsToStandardErrorAndRuns) {
+    const Probe listener;  // where the client sends
+    ASSERT_GE(listener.fd, 0);
+    port = freeUdpPort();
+    const struct {
+        Player* player;
+        std::vector<std::string> arguments;
+        std::string file;
+        std::string first;
+    } roles[] = {
+        {&server, {std::to_string(port)}, "velto-server.log", "Listening on port " + std::to_string(port)},
+        {&client, {"127.0.0.1", std::to_string(listener.port)}, "velto-client.log",
+         "Connecting to host 127.0.0.1 on port " + std::to_string(listener.port)},
+    };
+    for (const auto& role : roles) {
+        Player& player = *role.player;
+        ASSERT_TRUE(std::filesystem::create_directory(player.folder.path() + "/" + role.file));
+        ASSERT_TRUE(player.start(role.arguments));
+        ASSERT_EQ(player.waitForLine(lineIs(role.first)), role.first);
+        EXPECT_EQ(player.process.lines().front(), role.first);
+        player.x->tap(XK_Escape);
+        EXPECT_EQ(player.process.waitForExit(kPlayerWaitMs), 0) << role.file;
+        EXPECT_EQ(player.folder.entries(), std::vector<std::string>{role.file});
+        EXPECT_TRUE(std::filesystem::is_empty(player.folder.path() + "/" + role.file));
+    }
+}
+
 TEST_F(VeltoDisplay, BothPlayersMeetAndEachSeesItsOwnBaseAndBlackElsewhere) {
     ASSERT_NO_FATAL_FAILURE(startSettledMatch());
     const XClient::Picture one = server.picture();
