@@ -81,35 +81,31 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelRoundTrip)->MinTime(2.0);
 
-bool spinForDatagram(int fd, uint8_t* buffer, ssize_t length) {
+bool spinForDatagram(const LoopbackSocket& socket, uint8_t* buffer, ssize_t length) {
     for (long spin = 0; spin < kMaxSpins; ++spin) {
-        if (::recvfrom(fd, buffer, 68, 0, nullptr, nullptr) == length) return true;
+        if (socket.receive(buffer, 68) == length) return true;
     }
     return false;
 }
 
 // The floor: the packet from A to B and a 4-byte answer back, on plain sockets.
 void BM_BareRoundTrip(benchmark::State& state) {
-    int portA;
-    int portB;
-    const int a = openBound(&portA);
-    const int b = openBound(&portB);
-    if (a < 0 || b < 0) {
+    const LoopbackSocket a;
+    const LoopbackSocket b;
+    if (!a.isOpen() || !b.isOpen()) {
         state.SkipWithError("no loopback socket");
-        if (a >= 0) ::close(a);
-        if (b >= 0) ::close(b);
         return;
     }
-    const sockaddr_in toA = loopbackAddress(portA);
-    const sockaddr_in toB = loopbackAddress(portB);
+    const sockaddr_in toA = loopbackAddress(a.port());
+    const sockaddr_in toB = loopbackAddress(b.port());
     uint8_t packet[kPacketSize + 4] = {};
     uint8_t buffer[68];
 
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        ::sendto(a, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&toB), sizeof toB);
+        a.sendTo(toB, packet, sizeof packet);
         const bool atB = spinForDatagram(b, buffer, sizeof packet);
-        ::sendto(b, packet, 4, 0, reinterpret_cast<const sockaddr*>(&toA), sizeof toA);
+        b.sendTo(toA, packet, 4);
         if (!atB || !spinForDatagram(a, buffer, 4)) {
             state.SkipWithError("datagram lost");
             break;
@@ -119,8 +115,6 @@ void BM_BareRoundTrip(benchmark::State& state) {
     floorRate = static_cast<double>(state.iterations()) / elapsed.count();
     state.counters["round_trips"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    ::close(a);
-    ::close(b);
 }
 BENCHMARK(BM_BareRoundTrip)->MinTime(2.0);
 

@@ -196,17 +196,13 @@ void stepsAndDatagrams(benchmark::State& state) {
     Field client;
     resetLikeAMatch(server);
     resetLikeAMatch(client);
-    int fromPort;
-    int toPort;
-    const int from = openBound(&fromPort);
-    const int to = openBound(&toPort);
-    if (from < 0 || to < 0) {
+    const LoopbackSocket from;
+    const LoopbackSocket to;
+    if (!from.isOpen() || !to.isOpen()) {
         state.SkipWithError("no loopback socket");
-        if (from >= 0) ::close(from);
-        if (to >= 0) ::close(to);
         return;
     }
-    const sockaddr_in toAddress = loopbackAddress(toPort);
+    const sockaddr_in toAddress = loopbackAddress(to.port());
     uint8_t bytes[4 + kMaxPayload] = {};
     uint8_t buffer[4 + kMaxPayload];
 
@@ -219,12 +215,9 @@ void stepsAndDatagrams(benchmark::State& state) {
         const size_t end = datagrams.generationEnds[generation];
         for (size_t i = datagrams.beginOf(generation); i < end; ++i) {
             const ssize_t size = datagrams.sizes[i];
-            ::sendto(from, bytes, static_cast<size_t>(size), 0,
-                     reinterpret_cast<const sockaddr*>(&toAddress), sizeof toAddress);
+            from.sendTo(toAddress, bytes, static_cast<size_t>(size));
             sockaddr_in sender;
-            socklen_t senderLength = sizeof sender;
-            if (::recvfrom(to, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender),
-                           &senderLength) != size) {
+            if (to.receive(buffer, sizeof buffer, 0, &sender) != size) {
                 state.SkipWithError("a loopback datagram went missing");
                 break;
             }
@@ -232,8 +225,6 @@ void stepsAndDatagrams(benchmark::State& state) {
         benchmark::ClobberMemory();
         generation = (generation + 1) % datagrams.generations();
     }
-    ::close(from);
-    ::close(to);
     state.counters["gen_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate);
 }

@@ -213,11 +213,11 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
 TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero) {
     // A bare socket where the server would be, to see the CONN arrive.
     const Probe listener;
-    ASSERT_GE(listener.fd, 0);
-    const int listenerPort = listener.port;
+    ASSERT_TRUE(listener.isOpen());
+    const int listenerPort = listener.port();
 
     ASSERT_TRUE(client.start({"127.0.0.1", std::to_string(listenerPort), "ignored", "also ignored"}));
-    ASSERT_TRUE(waitReadable(listener.fd, 5000));
+    ASSERT_TRUE(waitReadable(listener.handle(), 5000));
     const std::optional<Bytes> conn = listener.next();
     ASSERT_TRUE(conn.has_value());
     // Sequence number 0, then CONN: nine words of 0.
@@ -236,7 +236,7 @@ TEST_F(VeltoDisplay, TheClientUsesTheFirstTwoArgumentsSendsConnAndClosesWithZero
 // the lines on standard error; the program runs all the same and ends with 0 on Escape.
 TEST_F(VeltoDisplay, WithoutItsLogFileEachRoleStillLogsToStandardErrorAndRuns) {
     const Probe listener;  // where the client sends
-    ASSERT_GE(listener.fd, 0);
+    ASSERT_TRUE(listener.isOpen());
     port = freeUdpPort();
     const struct {
         Player* player;
@@ -245,8 +245,8 @@ TEST_F(VeltoDisplay, WithoutItsLogFileEachRoleStillLogsToStandardErrorAndRuns) {
         std::string first;
     } roles[] = {
         {&server, {std::to_string(port)}, "velto-server.log", "Listening on port " + std::to_string(port)},
-        {&client, {"127.0.0.1", std::to_string(listener.port)}, "velto-client.log",
-         "Connecting to host 127.0.0.1 on port " + std::to_string(listener.port)},
+        {&client, {"127.0.0.1", std::to_string(listener.port())}, "velto-client.log",
+         "Connecting to host 127.0.0.1 on port " + std::to_string(listener.port())},
     };
     for (const auto& role : roles) {
         Player& player = *role.player;
@@ -350,8 +350,8 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
     const int clientPort = std::stoi(adopted.substr(adopted.rfind(':') + 1));
 
     const Probe stranger;
-    ASSERT_GE(stranger.fd, 0);
-    const int strangerPort = stranger.port;
+    ASSERT_TRUE(stranger.isOpen());
+    const int strangerPort = stranger.port();
 
     // To each player: acknowledgements, CONN, GAMEINFO, and commands for every
     // generation of the next few seconds that place gliders inside both bases, for

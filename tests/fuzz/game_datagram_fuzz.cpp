@@ -32,8 +32,6 @@
 // generations that already hold a command; when none is left the datagram is not sent.
 // Everything else goes to the Game as the input says.
 #include <endian.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
@@ -43,11 +41,11 @@
 #include <initializer_list>
 
 #include "tests/support/free_port.h"
+#include "tests/support/loopback_socket.h"
 #include "game//match/game.h"
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint32_t kAckBit = 0x80000000;
 constexpr uint32_t kSequenceMask = 0x7FFFFFFF;
 constexpr uint32_t kMaxDatagram = 80;
@@ -59,41 +57,25 @@ constexpr int kDatagramsBeforeSettle = 32;
 // more of them show nothing new about the packets.
 constexpr uint32_t kClockLimitMs = 40 * kGenerationMs;
 
-uint16_t boundPort(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-bool readable(int fd) {
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, 0) == 1;
-}
-
 [[noreturn]] void harnessFailure(const char* what) {
     std::fprintf(stderr, "game_datagram_fuzz: %s\n", what);
     std::abort();
 }
 
-// A socket on 127.0.0.1 with a port of the system's choice.
-struct LoopbackSocket {
-    LoopbackSocket() {
-        socket.open();
-        socket.bind(NetAddress(kLoopback, 0));
-        port = boundPort(socket.handle);
+// The peer's or the stranger's socket on 127.0.0.1, with a port of the system's choice.
+struct HarnessSocket : LoopbackSocket {
+    HarnessSocket() {
+        if (!isOpen()) harnessFailure("no loopback socket");
     }
-    ~LoopbackSocket() { socket.close(); }
 
-    void drain() {
+    void send(uint16_t toPort, const void* bytes, uint32_t length) const {
+        if (!sendTo(toPort, bytes, length)) harnessFailure("a datagram could not be sent");
+    }
+    void drain() const {
         uint8_t bytes[128];
-        NetAddress from;
-        while (socket.receiveFrom(&from, bytes, sizeof bytes) > 0 || readable(socket.handle)) {
+        while (receive(bytes, sizeof bytes) >= 0 || waitReadable(handle(), 0)) {
         }
     }
-
-    UdpSocket socket;
-    uint16_t port;
 };
 
 // The input, read front to back; reads past its end give nothing.
@@ -132,7 +114,7 @@ void writeWord(uint8_t* bytes, uint32_t value) {
 // them all in before it runs a generation.
 class Run {
 public:
-    Run(LoopbackSocket& peer, LoopbackSocket& stranger) : peer(peer), stranger(stranger) {}
+    Run(HarnessSocket& peer, HarnessSocket& stranger) : peer(peer), stranger(stranger) {}
 
     void start(int side) {
         peer.drain();
@@ -144,8 +126,8 @@ public:
             refresh();
             sendPacket({kPacketConn, 0, 0, 0});
         } else {
-            game.startClient("127.0.0.1", peer.port);
-            gamePort = boundPort(game.channel.socket.handle);
+            game.startClient("127.0.0.1", peer.port());
+            gamePort = static_cast<uint16_t>(boundPort(game.channel.socket.handle));
             refresh();
             if (side == 2) sendPacket({kPacketGameInfo, 128, 128, 2});
         }
@@ -167,8 +149,7 @@ public:
             if (!fromStranger && isDelivered(bytes, length)) {
                 if (!deliver(bytes, length)) continue;
             }
-            (fromStranger ? stranger : peer).socket.sendTo(NetAddress(kLoopback, gamePort), bytes,
-                                                           static_cast<int>(length));
+            (fromStranger ? stranger : peer).send(gamePort, bytes, length);
             if (++waiting == kDatagramsBeforeSettle || mustRefresh) {
                 settle();
                 refresh();
@@ -237,7 +218,8 @@ private:
     // Lets the Game take in everything sent so far, without running a generation.
     void settle() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (game.channel.nextExpected != nextExpected || readable(game.channel.socket.handle)) {
+        while (game.channel.nextExpected != nextExpected ||
+               waitReadable(game.channel.socket.handle, 0)) {
             game.processPackets();
             if (std::chrono::steady_clock::now() > deadline) {
                 harnessFailure("datagrams sent to the Game did not arrive");
@@ -280,7 +262,7 @@ private:
             writeWord(bytes + 4 + 4 * kWordGeneration, slot);
             writeWord(bytes + 4 + 4 * kWordPlayer, static_cast<uint32_t>(3 - localPlayer));
             if (!deliver(bytes, sizeof bytes)) continue;
-            peer.socket.sendTo(NetAddress(kLoopback, gamePort), bytes, sizeof bytes);
+            peer.send(gamePort, bytes, sizeof bytes);
         }
     }
 
@@ -289,12 +271,12 @@ private:
         writeWord(bytes, nextExpected);
         int index = 1;
         for (uint32_t word : words) writeWord(bytes + 4 * index++, word);
-        peer.socket.sendTo(NetAddress(kLoopback, gamePort), bytes, sizeof bytes);
+        peer.send(gamePort, bytes, sizeof bytes);
         nextExpected = (nextExpected + 1) & kSequenceMask;
     }
 
-    LoopbackSocket& peer;
-    LoopbackSocket& stranger;
+    HarnessSocket& peer;
+    HarnessSocket& stranger;
     Game game;
     uint16_t gamePort = 0;
     uint32_t now = 0;
@@ -312,8 +294,8 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static LoopbackSocket peer;
-    static LoopbackSocket stranger;
+    static HarnessSocket peer;
+    static HarnessSocket stranger;
     if (size == 0) return 0;
     Reader input{data + 1, size - 1};
     Run run(peer, stranger);

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <map>
 
 #include "game/sim/pattern.h"
 #include "tests/match/match_fixture.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
-
-constexpr uint32_t kLoopback = 0x7F000001;
 
 struct SentPacket {
     uint32_t sequence;
@@ -21,22 +18,18 @@ struct SentPacket {
 class LoneSideTest : public testing::Test {
 protected:
     void SetUp() override {
-        sinkPort = freeUdpPort();
-        sink.open();
-        sink.bind(NetAddress(kLoopback, static_cast<uint16_t>(sinkPort)));
-        game.channel.connect("127.0.0.1", sinkPort);
+        ASSERT_TRUE(sink.isOpen());
+        game.channel.connect("127.0.0.1", sink.port());
         game.reset(128, 128, 1);
         game.state = Game::kRunning;
     }
-    void TearDown() override { sink.close(); }
 
     // Every data packet that reached the sink so far, once per sequence number.
     std::map<uint32_t, GamePacket> received() {
         uint8_t datagram[128];
-        NetAddress from;
         for (int idle = 0; idle < 200;) {
-            const int length = sink.receiveFrom(&from, datagram, sizeof datagram);
-            if (length == 0) {
+            const ssize_t length = sink.receive(datagram, sizeof datagram);
+            if (length <= 0) {
                 ++idle;
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
                 continue;
@@ -48,12 +41,9 @@ protected:
     }
 
     void acknowledge(uint32_t sequence) {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        getsockname(game.channel.socket.handle, reinterpret_cast<sockaddr*>(&address), &length);
         GamePacket ack;
         ack.setWord(0, sequence | 0x80000000u);
-        sink.sendTo(NetAddress(kLoopback, ntohs(address.sin_port)), ack.bytes, 4);
+        ASSERT_TRUE(sink.sendTo(boundPort(game.channel.socket.handle), ack.bytes, 4));
     }
 
     void peerSendsNothingFor(unsigned from, unsigned to) {
@@ -62,8 +52,7 @@ protected:
         }
     }
 
-    int sinkPort = 0;
-    UdpSocket sink;
+    LoopbackSocket sink;
     Game game;
     std::map<uint32_t, GamePacket> seen;
 };
@@ -151,7 +140,7 @@ TEST_F(LoneSideTest, FourGenerationsRunInOneCallWhen100MillisecondsBehind) {
     // A twin side that gets the same calls but for player 2's placement shows what the
     // placement changed.
     Game twin;
-    twin.channel.connect("127.0.0.1", sinkPort);
+    twin.channel.connect("127.0.0.1", sink.port());
     twin.reset(128, 128, 1);
     twin.state = Game::kRunning;
 

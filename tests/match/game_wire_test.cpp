@@ -72,13 +72,13 @@ TEST(GameWire, ServerAnswersConnAndSendsItsFirstThreeCommandsPackets) {
 TEST(GameWire, ClientSendsConnThenItsFirstThreeCommandsPackets) {
     Probe server;
     Game client;
-    client.startClient("127.0.0.1", server.port);
+    client.startClient("127.0.0.1", server.port());
     const std::optional<Bytes> conn = server.next();
     ASSERT_TRUE(conn.has_value());
     EXPECT_EQ(*conn, Bytes(40, 0));  // sequence 0, then nine zero words
     EXPECT_TRUE(server.empty());
 
-    const uint16_t clientPort = Probe::channelPort(client.channel);
+    const int clientPort = channelPort(client.channel);
     server.sendTo(clientPort, kAcknowledgeZero);
     server.sendTo(clientPort, kGameInfo);
     client.update(1000);

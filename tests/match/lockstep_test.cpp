@@ -1,9 +1,6 @@
 #include <gmock/gmock.h>
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +10,7 @@
 
 #include "tests/match/lockstep_match.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -20,38 +18,16 @@ namespace {
 constexpr uint32_t kTargetGeneration = 2000;
 constexpr int kMaxTurns = 80000;
 
-// A plain non-blocking socket on 127.0.0.1 standing for one end of the relay.
-struct Endpoint {
-    Endpoint() {
-        handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        sockaddr_in address = at(0);
-        ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~Endpoint() { ::close(handle); }
-
-    static sockaddr_in at(int port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        return address;
-    }
-    void sendByte(int toPort, uint8_t value) {
-        const sockaddr_in to = at(toPort);
-        ::sendto(handle, &value, 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
+// A loopback socket standing for one end of the relay.
+struct Endpoint : LoopbackSocket {
+    void sendByte(int toPort, uint8_t value) { sendTo(toPort, &value, 1); }
     // Every one-byte datagram waiting, with the port of the last sender.
     std::vector<uint8_t> takeAll() {
         std::vector<uint8_t> bytes;
         for (;;) {
             uint8_t value = 0;
             sockaddr_in from{};
-            socklen_t length = sizeof from;
-            if (::recvfrom(handle, &value, 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                           &length) != 1) {
+            if (receive(&value, 1, 0, &from) != 1) {
                 return bytes;
             }
             lastSenderPort = ntohs(from.sin_port);
@@ -59,8 +35,6 @@ struct Endpoint {
         }
     }
 
-    int handle = -1;
-    int port = 0;
     int lastSenderPort = 0;
 };
 
@@ -139,7 +113,7 @@ TEST(UdpRelayTest, CarriesBothWaysThroughOneSocketPerSide) {
     Endpoint server;
     Endpoint client;
     UdpRelay relay(1);
-    ASSERT_TRUE(relay.open(server.port));
+    ASSERT_TRUE(relay.open(server.port()));
     for (uint8_t i = 0; i < 5; ++i) {
         client.sendByte(relay.clientPort(), i);
     }
@@ -161,7 +135,7 @@ TEST(UdpRelayTest, SparesTheFirstDatagramsThenDropsAndDelays) {
     Endpoint server;
     Endpoint client;
     UdpRelay relay(2);
-    ASSERT_TRUE(relay.open(server.port));
+    ASSERT_TRUE(relay.open(server.port()));
     relay.spareFromClient = 1;
     relay.faults[UdpRelay::kToServer].drop = 1;
     for (uint8_t i = 0; i < 4; ++i) {
@@ -182,7 +156,7 @@ TEST(UdpRelayTest, DuplicatesAndReordersWithoutLosingAny) {
     Endpoint server;
     Endpoint client;
     UdpRelay relay(3);
-    ASSERT_TRUE(relay.open(server.port));
+    ASSERT_TRUE(relay.open(server.port()));
     relay.faults[UdpRelay::kToServer].duplicate = 0.5;
     relay.faults[UdpRelay::kToServer].reorder = 0.3;
     std::vector<uint8_t> got;

@@ -75,7 +75,7 @@ TEST(ChannelExchange, HundredsOfPacketsEachWayArriveOnceInOrder) {
 
     // The listening side learns its peer from the client's first packet.
     ASSERT_TRUE(client.sendOne());
-    ASSERT_TRUE(waitReadable(server.channel.socket.handle));
+    ASSERT_TRUE(waitReadable(server.channel.socket.handle, kWaitMs));
     server.receiveAll(client.id);
     ASSERT_EQ(server.received, 1);
 

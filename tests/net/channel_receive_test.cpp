@@ -49,7 +49,7 @@ TEST_F(ChannelReceiveTest, FirstDatagramMakesItsSenderThePeer) {
     const std::optional<Bytes> payload = nextPayload();
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr("NETWORK WARNING: new remote addr 127.0.0.1:" +
-                          std::to_string(peer.port)));
+                          std::to_string(peer.port())));
     EXPECT_EQ(payload, (Bytes{'h', 'i'}));
     EXPECT_EQ(channel.peer, peer.address());
     EXPECT_EQ(peer.next(), (Bytes{0, 0, 0, 0x80}));
@@ -156,7 +156,7 @@ TEST(IdleChannel, NeitherReadsNorSends) {
     channel.socket.bind(NetAddress(kLoopback, 0));
     channel.peer = probe.address();
     probe.sendTo(channel, datagram(0, {'a'}));
-    ASSERT_TRUE(waitReadable(channel.socket.handle));
+    ASSERT_TRUE(waitReadable(channel.socket.handle, kWaitMs));
 
     uint32_t size = 0xDEAD;
     EXPECT_EQ(channel.receive(&size), nullptr);
@@ -177,7 +177,7 @@ TEST(ChannelListen, LogsThePortAndTakesIt) {
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr("NETWORK INFO: Will listen on *:" + std::to_string(port)));
     EXPECT_EQ(channel.state, NetChannel::kListening);
-    EXPECT_EQ(Probe::channelPort(channel), port);
+    EXPECT_EQ(channelPort(channel), port);
 }
 
 TEST(ChannelListen, PortAlreadyHeldIsFatal) {
@@ -186,7 +186,7 @@ TEST(ChannelListen, PortAlreadyHeldIsFatal) {
     EXPECT_DEATH(
         {
             NetChannel channel;
-            channel.listen(holder.port);
+            channel.listen(holder.port());
         },
         HasSubstr("SOCKET FATAL: Failed to bind socket: 98"));
 }
@@ -202,7 +202,7 @@ TEST(ChannelConnect, LogsAndSetsThePeerWithoutSending) {
     EXPECT_EQ(channel.peer, NetAddress(kLoopback, 4000));
     EXPECT_EQ(channel.nextOutgoing, 0u);
     // Nothing was sent, so the platform has not given the socket a port yet.
-    EXPECT_EQ(Probe::channelPort(channel), 0);
+    EXPECT_EQ(channelPort(channel), 0);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using testing::HasSubstr;
 // acknowledges unless told to.
 class ChannelSendTest : public testing::Test {
 protected:
-    void SetUp() override { channel.connect("127.0.0.1", peer.port); }
+    void SetUp() override { channel.connect("127.0.0.1", peer.port()); }
 
     bool sendByte(uint8_t value) { return channel.send(&value, 1); }
 

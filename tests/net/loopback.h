@@ -1,12 +1,7 @@
 #pragma once
-// Plain sockets on 127.0.0.1 that stand in for a peer or a stranger: they send crafted
-// datagrams to a channel and read what it sends. Every wait is bounded by a second.
-#include <arpa/inet.h>
+// Loopback sockets that stand in for a peer or a stranger: they send crafted datagrams
+// to a channel and read what it sends. Every wait is bounded by a second.
 #include <endian.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/free_port.h"
+#include "tests/support/loopback_socket.h"
 #include "game//net/net_address.h"
 #include "game/net/net_channel.h"
 
@@ -23,18 +19,6 @@ constexpr uint32_t kAckBit = 0x80000000;
 constexpr int kWaitMs = 1000;
 
 using Bytes = std::vector<uint8_t>;
-
-inline bool waitReadable(int fd, int timeoutMs = kWaitMs) {
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, timeoutMs) == 1;
-}
-
-inline uint16_t boundPort(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
 
 // A datagram as the channel frames it: little-endian header word, then the payload.
 inline Bytes datagram(uint32_t header, const Bytes& payload = {}) {
@@ -53,30 +37,19 @@ inline uint32_t headerOf(const Bytes& bytes) {
     return le32toh(word);
 }
 
-// A non-blocking UDP socket bound to 127.0.0.1 on a port of the system's choice.
-class Probe {
+// The port a channel's socket is bound to; 0 before it has one.
+inline int channelPort(const NetChannel& channel) {
+    return boundPort(channel.socket.handle);
+}
+
+// A loopback socket that speaks to channels in whole datagrams.
+class Probe : public LoopbackSocket {
 public:
-    Probe() {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(kLoopback);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        port = boundPort(fd);
-    }
-    ~Probe() { ::close(fd); }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
+    NetAddress address() const { return NetAddress(kLoopback, static_cast<uint16_t>(port())); }
 
-    NetAddress address() const { return NetAddress(kLoopback, port); }
-
-    void sendTo(uint16_t toPort, const Bytes& bytes) const {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(toPort);
-        address.sin_addr.s_addr = htonl(kLoopback);
-        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-                 sizeof address);
+    using LoopbackSocket::sendTo;
+    void sendTo(int toPort, const Bytes& bytes) const {
+        sendTo(toPort, bytes.data(), bytes.size());
     }
     void sendTo(const NetChannel& channel, const Bytes& bytes) const {
         sendTo(channelPort(channel), bytes);
@@ -84,11 +57,8 @@ public:
 
     // The next datagram that arrives within a second, whole.
     std::optional<Bytes> next() const {
-        if (!waitReadable(fd)) {
-            return std::nullopt;
-        }
         Bytes bytes(256);
-        const ssize_t length = ::recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+        const ssize_t length = receive(bytes.data(), bytes.size(), kWaitMs);
         if (length < 0) {
             return std::nullopt;
         }
@@ -106,14 +76,7 @@ public:
         return result;
     }
     // Nothing waiting right now.
-    bool empty() const { return !waitReadable(fd, 0); }
-
-    static uint16_t channelPort(const NetChannel& channel) {
-        return boundPort(channel.socket.handle);
-    }
-
-    int fd;
-    uint16_t port;
+    bool empty() const { return !waitReadable(handle(), 0); }
 };
 
 // Calls `receive` until it hands out a payload, for at most a second.
@@ -131,6 +94,6 @@ inline const uint8_t* receiveWithin(NetChannel& channel, uint32_t* size) {
 // One `receive` call once a datagram is waiting; what lies behind the first datagram
 // is there too, since loopback queues a datagram before sendto returns.
 inline const uint8_t* receiveOnce(NetChannel& channel, uint32_t* size) {
-    waitReadable(channel.socket.handle);
+    waitReadable(channel.socket.handle, kWaitMs);
     return channel.receive(size);
 }

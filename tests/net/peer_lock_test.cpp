@@ -30,7 +30,7 @@ protected:
             ASSERT_NE(receiveOnce(channel, &size), nullptr);
             ASSERT_EQ(peer.headers(1), std::vector<uint32_t>{kAckBit});
         } else {
-            channel.connect("127.0.0.1", peer.port);
+            channel.connect("127.0.0.1", peer.port());
         }
         ASSERT_TRUE(channel.send("p", 1));
         ASSERT_EQ(peer.headers(1), std::vector<uint32_t>{0});
@@ -38,7 +38,7 @@ protected:
     }
 
     std::string strangerText() const {
-        return "NETWORK WARNING: ignored datagram from 127.0.0.1:" + std::to_string(stranger.port);
+        return "NETWORK WARNING: ignored datagram from 127.0.0.1:" + std::to_string(stranger.port());
     }
 
     // The stranger's datagram, taken in by one receive call, with the log it left.
@@ -118,7 +118,7 @@ TEST(PeerAdoption, TooSmallDatagramDoesNotMakeItsSenderThePeer) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("NETWORK ERROR: packet 3 is too small"));
     EXPECT_THAT(log, HasSubstr("NETWORK WARNING: new remote addr 127.0.0.1:" +
-                               std::to_string(peer.port)));
+                               std::to_string(peer.port())));
     EXPECT_EQ(channel.peer, peer.address());
 }
 

@@ -29,7 +29,7 @@ const NetAddress kUntouched(0x01020304, 1234);
 
 TEST_F(UdpSocketTest, ReceiveReportsBytesAndSenderInHostOrder) {
     probe.sendTo(port, {1, 2, 3, 4, 5});
-    ASSERT_TRUE(waitReadable(socket.handle));
+    ASSERT_TRUE(waitReadable(socket.handle, kWaitMs));
     NetAddress sender = kUntouched;
     uint8_t buffer[16] = {};
     EXPECT_EQ(socket.receiveFrom(&sender, buffer, sizeof buffer), 5);
@@ -47,7 +47,7 @@ TEST_F(UdpSocketTest, ReceiveWithNothingPendingReturnsAtOnceWithSenderUntouched)
 
 TEST_F(UdpSocketTest, ZeroLengthDatagramGivesZeroWithSenderFilledIn) {
     probe.sendTo(port, {});
-    ASSERT_TRUE(waitReadable(socket.handle));
+    ASSERT_TRUE(waitReadable(socket.handle, kWaitMs));
     NetAddress sender = kUntouched;
     uint8_t buffer[16];
     EXPECT_EQ(socket.receiveFrom(&sender, buffer, sizeof buffer), 0);

@@ -1,13 +1,6 @@
 #include "tests/support/udp_relay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
-
-#include "tests/support/loopback_socket.h"
 
 UdpRelay::UdpRelay(uint32_t seed) : random(seed) {
     for (std::vector<Held>& queue : queues) {
@@ -15,17 +8,9 @@ UdpRelay::UdpRelay(uint32_t seed) : random(seed) {
     }
 }
 
-UdpRelay::~UdpRelay() {
-    if (clientSocket >= 0) ::close(clientSocket);
-    if (serverSocket >= 0) ::close(serverSocket);
-}
-
 bool UdpRelay::open(int port) {
     serverPort = port;
-    int unused = 0;
-    clientSocket = openBound(&clientSidePort);
-    serverSocket = openBound(&unused);
-    return clientSocket >= 0 && serverSocket >= 0;
+    return clientSocket.isOpen() && serverSocket.isOpen();
 }
 
 void UdpRelay::pump(uint32_t nowMs) {
@@ -39,13 +24,11 @@ int UdpRelay::held(Direction direction) const {
     return static_cast<int>(queues[direction].size());
 }
 
-void UdpRelay::takeIn(int socket, Direction direction, uint32_t nowMs) {
+void UdpRelay::takeIn(const LoopbackSocket& socket, Direction direction, uint32_t nowMs) {
     for (;;) {
         uint8_t bytes[kMaxDatagram];
         sockaddr_in sender{};
-        socklen_t senderLength = sizeof sender;
-        const ssize_t length = ::recvfrom(socket, bytes, sizeof bytes, 0,
-                                          reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        const ssize_t length = socket.receive(bytes, sizeof bytes, 0, &sender);
         if (length < 0) {
             return;
         }
@@ -108,16 +91,11 @@ void UdpRelay::enqueue(Direction direction, const uint8_t* bytes, int length, ui
 
 void UdpRelay::release(Direction direction, uint32_t nowMs) {
     std::vector<Held>& queue = queues[direction];
-    sockaddr_in destination{};
-    int socket = -1;
-    if (direction == kToServer) {
-        destination = loopbackAddress(serverPort);
-        socket = serverSocket;
-    } else {
-        destination = loopbackAddress(clientPortSeen);
+    sockaddr_in destination = loopbackAddress(direction == kToServer ? serverPort : clientPortSeen);
+    if (direction == kToClient) {
         destination.sin_addr.s_addr = htonl(clientAddress);
-        socket = clientSocket;
     }
+    const LoopbackSocket& socket = direction == kToServer ? serverSocket : clientSocket;
     size_t kept = 0;
     for (size_t i = 0; i < queue.size(); ++i) {
         const Held& entry = queue[i];
@@ -128,10 +106,7 @@ void UdpRelay::release(Direction direction, uint32_t nowMs) {
             queue[kept++] = entry;
             continue;
         }
-        const ssize_t sent = ::sendto(socket, entry.bytes, static_cast<size_t>(entry.length), 0,
-                                      reinterpret_cast<const sockaddr*>(&destination),
-                                      sizeof destination);
-        if (sent == entry.length) {
+        if (socket.sendTo(destination, entry.bytes, static_cast<size_t>(entry.length))) {
             ++counters[direction].sent;
         } else {
             ++counters[direction].sendFailures;

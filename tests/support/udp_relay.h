@@ -3,6 +3,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/loopback_socket.h"
+
 // What the relay does to the datagrams of one direction. Rates are probabilities from
 // 0 to 1, drawn for each datagram from the relay's seeded generator.
 struct RelayFaults {
@@ -34,15 +36,15 @@ public:
     enum Direction { kToServer = 0, kToClient = 1 };
 
     explicit UdpRelay(uint32_t seed);
-    ~UdpRelay();
 
     UdpRelay(const UdpRelay&) = delete;
     UdpRelay& operator=(const UdpRelay&) = delete;
 
-    // Binds both sockets to ephemeral ports of 127.0.0.1; false when that fails.
+    // Relays to the server at `serverPort` from now on; false when the relay's two
+    // sockets, on ephemeral ports of 127.0.0.1, could not be bound.
     bool open(int serverPort);
     // The port the client must connect to.
-    int clientPort() const { return clientSidePort; }
+    int clientPort() const { return clientSocket.port(); }
 
     // Takes in whatever has arrived and sends on whatever is due at `nowMs`.
     void pump(uint32_t nowMs);
@@ -68,15 +70,14 @@ private:
         uint8_t bytes[kMaxDatagram];
     };
 
-    void takeIn(int socket, Direction direction, uint32_t nowMs);
+    void takeIn(const LoopbackSocket& socket, Direction direction, uint32_t nowMs);
     void enqueue(Direction direction, const uint8_t* bytes, int length, uint32_t nowMs, bool spared);
     void release(Direction direction, uint32_t nowMs);
     bool chance(double rate);
 
     std::mt19937 random;
-    int clientSocket = -1;
-    int serverSocket = -1;
-    int clientSidePort = 0;
+    LoopbackSocket clientSocket;
+    LoopbackSocket serverSocket;
     int serverPort = 0;
     bool clientKnown = false;
     uint32_t clientAddress = 0;  // host byte order
