@@ -15,6 +15,7 @@
 #include "tesmora/gl/shader_program.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_recorder.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -64,11 +65,11 @@ TEST(FieldShaders, AreTheTextsByteForByte) {
 }
 
 TEST_F(FieldRendererTest, BuildsItsObjectsInOrderAndTheShadersWithoutALogLine) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     GlRecording recording;
     renderer = new FieldRenderer(context);
     recording.stop();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(log.text(), "");
 
     const Batch& batch = *renderer->batch;
     ASSERT_TRUE(batch.material);

@@ -7,6 +7,7 @@
 #include "game/app/game_viewport.h"
 #include "tests/app/recording_controller.h"
 #include "tests/net/loopback.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -127,11 +128,10 @@ TEST_F(GameViewportTest, EachNewPressReachesTheMatchOnce) {
     pointerEvent(2, 2, 0, 0);
     pointerEvent(0, 2, 0, 0);
     // The generation has room for one command: the second press is refused by the match.
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     pointerEvent(2, 2, 0.5f, 0);
     pointerEvent(2, 0, 0.6f, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "WARNING: No place for new local player command\n");
+    EXPECT_EQ(log.text(), "WARNING: No place for new local player command\n");
 }
 
 TEST_F(GameViewportTest, EAndQBothTurnForwardAndFourTurnsComeBack) {

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/captured_log.h"
+
 namespace {
 
 // A log file path of its own for each test, removed afterwards. The child processes
@@ -94,12 +96,11 @@ TEST_F(LogTest, LongMessageIsCutAt1023CharactersOnFileAndStderr) {
 }
 
 TEST_F(LogTest, FormatsArgumentsAndAddsExactlyOneNewline) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     logMessage("Listening on port %d", 7000);
     logMessage("usage:\n\t%s <local_port>\n", "velto");
     logMessage("%s", "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Listening on port 7000\nusage:\n\tvelto <local_port>\n\n\n");
+    EXPECT_EQ(log.text(), "Listening on port 7000\nusage:\n\tvelto <local_port>\n\n\n");
 }
 
 TEST_F(LogTest, WithoutAFileMessagesReachOnlyStderr) {

@@ -9,6 +9,7 @@
 #include "tesmora/gl/vertex_buffer.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_recorder.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ TEST_F(GlContextTest, BindTextureMakesTheUnitActiveFirstUnlessItIsMinusOne) {
 TEST_F(GlContextTest, UseProgramSelectsTheProgramAndAFailedOneSelectsNone) {
     RefHolder<ShaderProgram> linked(new ShaderProgram("void main() { gl_Position = vec4(0.0); }",
                                                       "void main() { gl_FragColor = vec4(1.0); }"));
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     RefHolder<ShaderProgram> failed(new ShaderProgram("not glsl", "void main() {}"));
-    testing::internal::GetCapturedStderr();
+    log.text();
     ASSERT_NE(linked->program, 0u);
 
     GlRecording recording;

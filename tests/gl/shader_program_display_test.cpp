@@ -9,6 +9,7 @@
 #include "tesmora/gl/shader_program.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_recorder.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -111,11 +112,11 @@ TEST_F(ShaderProgramTest, BuildsInOrderAndReleasesProgramThenFragmentThenVertex)
 TEST_F(ShaderProgramTest, AVertexShaderThatFailsStopsTheBuildBeforeTheFragmentShader) {
     const DriverLog driver = compileLog(GL_VERTEX_SHADER, kBadVertex);
     ASSERT_GT(driver.length, 0);
-    testing::internal::CaptureStderr();
+    CapturedLog captured;
     GlRecording recording;
     RefHolder<ShaderProgram> program(new ShaderProgram(kBadVertex, kFragment));
     recording.stop();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = captured.text();
 
     expectAllZero(*program);
     EXPECT_EQ(log, listing({"void main() {", "gl_Position = undefinedThing;", "}"}) +
@@ -134,11 +135,11 @@ TEST_F(ShaderProgramTest, AVertexShaderThatFailsStopsTheBuildBeforeTheFragmentSh
 
 TEST_F(ShaderProgramTest, AFragmentShaderThatFailsTakesTheCompiledVertexShaderWithIt) {
     const DriverLog driver = compileLog(GL_FRAGMENT_SHADER, kBadFragment);
-    testing::internal::CaptureStderr();
+    CapturedLog captured;
     GlRecording recording;
     RefHolder<ShaderProgram> program(new ShaderProgram(kVertex, kBadFragment));
     recording.stop();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = captured.text();
 
     expectAllZero(*program);
     EXPECT_EQ(log, listing({"void main() {", "gl_FragColor = 1;", "}"}) + infoLogEntry(driver.text));
@@ -153,11 +154,11 @@ TEST_F(ShaderProgramTest, AFragmentShaderThatFailsTakesTheCompiledVertexShaderWi
 }
 
 TEST_F(ShaderProgramTest, ALinkFailureLogsTheProgramLogWithoutAListingAndDeletesAllThree) {
-    testing::internal::CaptureStderr();
+    CapturedLog captured;
     GlRecording recording;
     RefHolder<ShaderProgram> program(new ShaderProgram(kNoMain, kFragment));
     recording.stop();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = captured.text();
     expectAllZero(*program);
 
     const Calls& calls = recording.calls();
@@ -198,9 +199,9 @@ TEST_F(ShaderProgramTest, TheListingCutsLinesAtNewlinesOnly) {
     };
     for (const Case& c : cases) {
         const DriverLog driver = compileLog(GL_VERTEX_SHADER, c.source);
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         EXPECT_EQ(compileShader(GL_VERTEX_SHADER, c.source), 0u);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), listing(c.lines) + infoLogEntry(driver.text))
+        EXPECT_EQ(log.text(), listing(c.lines) + infoLogEntry(driver.text))
             << "source " << testing::PrintToString(c.source);
     }
 }
@@ -209,31 +210,31 @@ TEST_F(ShaderProgramTest, OnlyAStatusOfExactlyOneCountsAsSuccess) {
     // Mesa compiles this and has nothing to say: a length of 0 gives an empty entry.
     const char* const source = "void main() { gl_Position = vec4(0.0); }";
     for (GLint status : {2, -1}) {
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         GlRecording recording;
         recording.replaceStatus(GL_COMPILE_STATUS, status);
         EXPECT_EQ(compileShader(GL_VERTEX_SHADER, source), 0u) << "status " << status;
         recording.stop();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), listing({source}) + infoLogEntry(""));
+        EXPECT_EQ(log.text(), listing({source}) + infoLogEntry(""));
         EXPECT_EQ(recording.callsTo("glGetShaderInfoLog").at(0).args.at(1), GlArg(0));
     }
 
     // The same for the link status: the program's log is empty, so is its entry.
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     GlRecording recording;
     recording.replaceStatus(GL_LINK_STATUS, 2);
     RefHolder<ShaderProgram> program(new ShaderProgram(kVertex, kFragment));
     recording.stop();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), infoLogEntry(""));
+    EXPECT_EQ(log.text(), infoLogEntry(""));
     expectAllZero(*program);
     EXPECT_EQ(recording.callsTo("glDeleteProgram").size(), 1u);
 }
 
 TEST_F(ShaderProgramTest, AnInfoLogOfANameThatIsNoShaderOrProgramIsEmpty) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     logShaderInfoLog(54321);
     logProgramInfoLog(54321);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), infoLogEntry("") + infoLogEntry(""));
+    EXPECT_EQ(log.text(), infoLogEntry("") + infoLogEntry(""));
 }
 
 TEST_F(ShaderProgramTest, LocationsComeFromTheDriverAndAFailedProgramHasNone) {
@@ -245,9 +246,9 @@ TEST_F(ShaderProgramTest, LocationsComeFromTheDriverAndAFailedProgramHasNone) {
     EXPECT_GE(program->uniformLocation("uv4_tint"), 0);
     EXPECT_EQ(program->uniformLocation("uv4_missing"), -1);
 
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     RefHolder<ShaderProgram> failed(new ShaderProgram(kBadVertex, kFragment));
-    testing::internal::GetCapturedStderr();
+    log.text();
     EXPECT_EQ(failed->attribLocation("av4_vertex"), -1);
     EXPECT_EQ(failed->uniformLocation("uv4_tint"), -1);
 }

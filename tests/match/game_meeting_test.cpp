@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "tests/match/match_fixture.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ protected:
 }  // namespace
 
 TEST_F(MeetingTest, BothSidesReachRunningWithTheirLinesInOrder) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     server.startServer(128, 128, port);
     client.startClient("127.0.0.1", port);
     EXPECT_EQ(server.state, Game::kListening);
     EXPECT_EQ(client.state, Game::kWaitingForInfo);
     const bool met = meet();
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     ASSERT_TRUE(met);
 
     const std::string p = std::to_string(port);
@@ -71,7 +72,7 @@ TEST_F(MeetingTest, PacketsInTheWrongStateAreLoggedAndChangeNothing) {
     client.startClient("127.0.0.1", port);
     ASSERT_TRUE(meet());
 
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     sendWords(client.channel, {kPacketConn});
     sendWords(server.channel, {kPacketGameInfo, 64, 64, 1});
     pumpUntil(
@@ -80,7 +81,7 @@ TEST_F(MeetingTest, PacketsInTheWrongStateAreLoggedAndChangeNothing) {
             client.update(0);
         },
         [] { return false; }, 100);
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
 
     EXPECT_EQ(countLine(lines, "LOGIC: PKT CONN"), 1);
     EXPECT_EQ(countLine(lines, "LOGIC SEND: GAMEINFO"), 0);
@@ -95,10 +96,10 @@ TEST_F(MeetingTest, CommandsBeforeTheMatchRunsAreDroppedSilently) {
     server.startServer(128, 128, port);
     NetChannel early;
     early.connect("127.0.0.1", port);
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     sendWords(early, {kPacketCommands, 4, 2, 1, 0, 20, 20, 0, 2});
     pumpUntil([&] { server.update(0); drain(early); }, [] { return false; }, 100);
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
 
     EXPECT_EQ(server.state, Game::kListening);
     // Only the channel's line about its new peer; the match itself says nothing.
@@ -127,10 +128,10 @@ TEST_F(MeetingTest, ClientWhoseConnWentOutBeforeTheServerListenedKeepsWaiting) {
 
 TEST_F(MeetingTest, SecondClickInOneGenerationIsRefused) {
     server.startServer(128, 128, port);
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     server.addLocalCommand(20, 20, 0, 2);
     server.addLocalCommand(30, 30, 1, 2);
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(lines, std::vector<std::string>{"WARNING: No place for new local player command"});
 
     // The first click stays, for generation 4, as a placement of the given pattern.
@@ -146,10 +147,10 @@ TEST_F(MeetingTest, SecondClickInOneGenerationIsRefused) {
 }
 
 TEST_F(FakeServerTest, OversizedGameInfoIsWarnedAboutAndUsedFromItsFirst36Bytes) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     sendWords(server, {kPacketGameInfo, 128, 128, 2}, 40);
     pumpUntil([&] { client.update(0); }, [&] { return client.state == Game::kRunning; });
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     EXPECT_TRUE(containsInOrder(lines, {"LOGIC WARNING: packet size 40 != 36", "LOGIC: PKT GAMEINFO",
                                         "Resetting game to field 128x128 player 2"}))
         << testing::PrintToString(lines);
@@ -158,10 +159,10 @@ TEST_F(FakeServerTest, OversizedGameInfoIsWarnedAboutAndUsedFromItsFirst36Bytes)
 
 TEST_F(FakeServerTest, ShortCommandsPacketStoresACommandOfZeros) {
     startMatch();
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     sendWords(server, {kPacketCommands, 4, 1, 1}, 16);
     settle();
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(countLine(lines, "LOGIC WARNING: packet size 16 != 36"), 1);
     const GenerationSlot* slot = client.commands.slotFor(4);
     ASSERT_NE(slot, nullptr);
@@ -172,21 +173,21 @@ TEST_F(FakeServerTest, ShortCommandsPacketStoresACommandOfZeros) {
 
 TEST_F(FakeServerTest, UnknownCodesAreLoggedAsSignedNumbers) {
     startMatch();
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     sendWords(server, {2});
     sendWords(server, {0xFFFFFFFF});
     settle();
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     EXPECT_TRUE(containsInOrder(lines, {"Unknown packet with code 2", "Unknown packet with code -1"}))
         << testing::PrintToString(lines);
     EXPECT_EQ(client.state, Game::kRunning);
 }
 
 TEST_F(FakeServerTest, CommandsBeforeGameInfoAreDroppedSilently) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     sendWords(server, {kPacketCommands, 4, 1, 1, 0, 20, 20, 0, 2});
     settle();
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(lines, std::vector<std::string>{});
     startMatch();
     EXPECT_EQ(client.commands.slotFor(4)->players[1].count, 0u);
@@ -207,10 +208,10 @@ TEST_F(FakeServerTest, HostileGameInfoIsDroppedAndAProperOneStillStartsTheMatch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         sendWords(server, {kPacketGameInfo, c.width, c.height, c.player});
         settle();
-        const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+        const std::vector<std::string> lines = log.lines();
         EXPECT_EQ(countLine(lines, c.line), 1) << testing::PrintToString(lines);
         EXPECT_EQ(client.state, Game::kWaitingForInfo);
         EXPECT_EQ(client.field.cellsPerBuffer, 0);
@@ -234,10 +235,10 @@ TEST_F(FakeServerTest, HostileCommandsAreDroppedAndTheMatchGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         sendWords(server, {kPacketCommands, 4, c.player, c.count, 0, 20, 20, 0, 2});
         settle();
-        const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+        const std::vector<std::string> lines = log.lines();
         EXPECT_EQ(countLine(lines, c.line), 1) << testing::PrintToString(lines);
     }
     const GenerationSlot* slot = client.commands.slotFor(4);
@@ -268,10 +269,10 @@ class GameInfoBoundsTest : public FakeServerTest, public testing::WithParamInter
 
 TEST_P(GameInfoBoundsTest, FieldSidesFrom3To1024AreAccepted) {
     const FieldSize size = GetParam();
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     sendWords(server, {kPacketGameInfo, size.width, size.height, 2});
     settle();
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     const std::string dropped = "LOGIC WARNING: dropped GAMEINFO with field " +
                                 std::to_string(size.width) + "x" + std::to_string(size.height) +
                                 " player 2";

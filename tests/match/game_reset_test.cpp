@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/match/game.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ TEST_P(GameResetTest, PaintsBothBasesAndStartsFromZero) {
         game.stats[p].energy = 1000u + p;
     }
 
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     game.reset(kSide, kSide, player);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(log.text(),
               "Resetting game to field 128x128 player " + std::to_string(player) + "\n");
 
     ASSERT_EQ(game.field.width, kSide);

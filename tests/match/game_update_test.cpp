@@ -4,6 +4,7 @@
 
 #include "game/sim/pattern.h"
 #include "tests/match/match_fixture.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/loopback_socket.h"
 
 namespace {
@@ -174,12 +175,12 @@ TEST_F(LoneSideTest, FullSendQueueStopsBeforeTheGenerationAndResendsItLater) {
     game.update(10000);
     ASSERT_EQ(game.commands.currentGeneration(), 15u);
     peerSendsNothingFor(16, 20);
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     EXPECT_TRUE(game.update(10000));
     EXPECT_EQ(game.commands.currentGeneration(), 16u);
     EXPECT_FALSE(game.update(10000));
     EXPECT_EQ(game.commands.currentGeneration(), 16u);
-    const std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(countLine(lines, "NETWORK WARNING: Queue is full"), 2);
 
     // A click in between goes out with the packet once the oldest is acknowledged.

@@ -3,13 +3,12 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/match/lockstep_match.h"
-#include "tests/support/log_lines.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/pump.h"
 
@@ -36,34 +35,6 @@ struct Endpoint : LoopbackSocket {
     }
 
     int lastSenderPort = 0;
-};
-
-// The log of one test, taken even when the test stops early, so that the next one
-// can capture again.
-class CapturedLog {
-public:
-    CapturedLog() { testing::internal::CaptureStderr(); }
-    // A failed test shows the end of its log.
-    ~CapturedLog() {
-        take();
-        if (testing::Test::HasFailure()) {
-            const size_t from = lines.size() > 40 ? lines.size() - 40 : 0;
-            for (size_t i = from; i < lines.size(); ++i) {
-                std::fprintf(stderr, "%s\n", lines[i].c_str());
-            }
-        }
-    }
-    const std::vector<std::string>& take() {
-        if (!taken) {
-            taken = true;
-            lines = splitLines(testing::internal::GetCapturedStderr());
-        }
-        return lines;
-    }
-
-private:
-    bool taken = false;
-    std::vector<std::string> lines;
 };
 
 // Pumps the relay at `now` until `want` datagrams reached `to` or `maxMs` passed.
@@ -184,7 +155,7 @@ TEST(UdpRelayTest, DuplicatesAndReordersWithoutLosingAny) {
 // checks that both sides agreed at every generation they both reached.
 void playToTargetAndCompare(LockstepMatch& match, CapturedLog& log) {
     const bool reached = match.runUntil(kTargetGeneration, kMaxTurns);
-    const std::vector<std::string> lines = log.take();
+    const std::vector<std::string> lines = log.lines();
 
     ASSERT_TRUE(reached) << "server " << match.server.generation() << " client "
                          << match.client.generation() << " after " << match.turns << " turns";
@@ -347,7 +318,7 @@ TEST_P(SilentPeerTest, TheOtherSideWaitsAndResendsThenTheMatchResumes) {
 
     match.silent = nullptr;
     const bool resumed = match.runUntil(quietAt + 400, kMaxTurns);
-    const std::vector<std::string> lines = log.take();
+    const std::vector<std::string> lines = log.lines();
     ASSERT_TRUE(resumed);
     expectEqualAndPlayed(match, quietAt + 400);
     expectNoComplaints(lines);

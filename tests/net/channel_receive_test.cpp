@@ -6,6 +6,7 @@
 
 #include "game/net/net_channel.h"
 #include "tests/net/loopback.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ protected:
 };
 
 TEST_F(ChannelReceiveTest, FirstDatagramMakesItsSenderThePeer) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     deliver(0, {'h', 'i'});
     const std::optional<Bytes> payload = nextPayload();
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(log.text(),
                 HasSubstr("NETWORK WARNING: new remote addr 127.0.0.1:" +
                           std::to_string(peer.port())));
     EXPECT_EQ(payload, (Bytes{'h', 'i'}));
@@ -93,10 +94,10 @@ TEST_F(ChannelReceiveTest, CopyIsAcknowledgedAgainButNotDelivered) {
 }
 
 TEST_F(ChannelReceiveTest, PacketFromTheFutureIsDroppedUnacknowledged) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     deliver(1, {'b'});
     EXPECT_EQ(receiveOnce(channel, &size), nullptr);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(log.text(),
                 HasSubstr("NETWORK WARNING: Packet from future 1, local 0"));
     EXPECT_EQ(channel.nextExpected, 0u);
     deliver(0, {'a'});
@@ -112,9 +113,9 @@ TEST_F(ChannelReceiveTest, TooSmallDatagramIsSkippedAndThePacketBehindItDelivere
         const uint32_t sequence = channel.nextExpected;
         peer.sendTo(channel, small);
         deliver(sequence, {'a'});
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         EXPECT_EQ(nextPayload(), Bytes{'a'});
-        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+        EXPECT_THAT(log.text(),
                     HasSubstr("NETWORK ERROR: packet " + std::to_string(small.size()) +
                               " is too small"));
     }
@@ -172,9 +173,9 @@ TEST(IdleChannel, NeitherReadsNorSends) {
 TEST(ChannelListen, LogsThePortAndTakesIt) {
     const int port = freeUdpPort();
     NetChannel channel;
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     channel.listen(port);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(log.text(),
                 HasSubstr("NETWORK INFO: Will listen on *:" + std::to_string(port)));
     EXPECT_EQ(channel.state, NetChannel::kListening);
     EXPECT_EQ(channelPort(channel), port);
@@ -194,9 +195,9 @@ TEST(ChannelListen, PortAlreadyHeldIsFatal) {
 TEST(ChannelConnect, LogsAndSetsThePeerWithoutSending) {
     NetChannel channel;
     channel.nextOutgoing = 9;
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     channel.connect("127.0.0.1", 65536 + 4000);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(log.text(),
                 HasSubstr("NETWORK INFO: Will connect to 127.0.0.1:69536"));
     EXPECT_EQ(channel.state, NetChannel::kConnected);
     EXPECT_EQ(channel.peer, NetAddress(kLoopback, 4000));

@@ -6,6 +6,7 @@
 
 #include "game/net/net_channel.h"
 #include "tests/net/loopback.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ TEST_F(ChannelSendTest, PayloadAboveSixtyFourBytesIsFatal) {
 
 TEST_F(ChannelSendTest, SeventeenthUnacknowledgedSendIsRefusedAndSendsTheQueueAgain) {
     fillQueue();
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     EXPECT_FALSE(sendByte(16));
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(log.text(),
                 HasSubstr("NETWORK WARNING: Queue is full"));
     std::vector<uint32_t> expected(16);
     std::iota(expected.begin(), expected.end(), 0u);
@@ -145,9 +146,9 @@ TEST_F(ChannelSendTest, NewestPacketAfterTheWrapComesAgainOnceTheOlderAreIn) {
     for (const Bytes& bytes : flushed) {
         peer.sendTo(receiver, bytes);
     }
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     const uint8_t* payload = receiveOnce(receiver, &size);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(log.text(),
                 HasSubstr("NETWORK WARNING: Packet from future 16, local 14"));
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(payload[0], 14);

@@ -6,6 +6,7 @@
 
 #include "game/net/net_channel.h"
 #include "tests/net/loopback.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ protected:
     // The stranger's datagram, taken in by one receive call, with the log it left.
     std::string takeFromStranger(const Bytes& bytes) {
         stranger.sendTo(channel, bytes);
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         EXPECT_EQ(receiveOnce(channel, &size), nullptr);
-        return testing::internal::GetCapturedStderr();
+        return log.text();
     }
 
     NetChannel channel;
@@ -112,10 +113,10 @@ TEST(PeerAdoption, TooSmallDatagramDoesNotMakeItsSenderThePeer) {
     Probe peer;
     early.sendTo(channel, {1, 2, 3});
     peer.sendTo(channel, datagram(0, {'a'}));
-    testing::internal::CaptureStderr();
+    CapturedLog captured;
     uint32_t size;
     EXPECT_NE(receiveOnce(channel, &size), nullptr);
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = captured.text();
     EXPECT_THAT(log, HasSubstr("NETWORK ERROR: packet 3 is too small"));
     EXPECT_THAT(log, HasSubstr("NETWORK WARNING: new remote addr 127.0.0.1:" +
                                std::to_string(peer.port())));

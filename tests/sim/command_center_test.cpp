@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/captured_log.h"
+
 namespace {
 
 using testing::HasSubstr;
@@ -127,13 +129,13 @@ TEST(CommandCenterTemplate, MarksBitZeroBitsAboveTheCountAndTheLocalPlayer) {
 TEST_F(TwoPlayers, WindowRunsFromTheNextGenerationFifteenAhead) {
     advanceTo(10);
     std::set<GenerationSlot*> slots;
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     for (uint32_t g = 11; g <= 25; ++g) {
         GenerationSlot* slot = center.slotFor(g);
         EXPECT_NE(slot, nullptr) << g;
         slots.insert(slot);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(log.text(), "");
     EXPECT_EQ(slots.size(), 15u);
 
     const struct {
@@ -147,9 +149,9 @@ TEST_F(TwoPlayers, WindowRunsFromTheNextGenerationFifteenAhead) {
         {1000, "FATAL: Remote generation 1000 is too far into the future past local 10\n"},
     };
     for (const auto& r : refused) {
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         EXPECT_EQ(center.slotFor(r.generation), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line);
+        EXPECT_EQ(log.text(), r.line);
     }
 }
 
@@ -275,14 +277,14 @@ TEST_F(TwoPlayers, RemoteValuesTheListsCannotHoldAreRefused) {
         SCOPED_TRACE(testing::Message() << "player " << r.player << " count " << r.count);
         GenerationSlot before;
         std::memcpy(&before, center.slotFor(4), sizeof before);
-        testing::internal::CaptureStderr();
+        CapturedLog log;
         center.putRemote(r.player, 4, r.count, commands);
         // Refused before the generation is looked at: no abort even outside the window.
         center.putRemote(r.player, 100, r.count, commands);
         const std::string expected = "COMCENTER WARNING: Refused remote commands for player " +
                                      std::to_string(r.player) + " with count " +
                                      std::to_string(r.count) + "\n";
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + expected);
+        EXPECT_EQ(log.text(), expected + expected);
         EXPECT_EQ(std::memcmp(&before, center.slotFor(4), sizeof before), 0);
         EXPECT_FALSE(center.isNextReady());
     }
@@ -293,14 +295,14 @@ TEST_F(TwoPlayers, LocalListsExistOnlyForPlayersZeroToThree) {
         SCOPED_TRACE(player);
         const std::string line =
             "COMCENTER WARNING: No command list for player " + std::to_string(player) + "\n";
-        testing::internal::CaptureStderr();
+        CapturedLog newCommandLog;
         EXPECT_EQ(center.newLocalCommand(player), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        EXPECT_EQ(newCommandLog.text(), line);
 
         uint32_t count = 9;
-        testing::internal::CaptureStderr();
+        CapturedLog listLog;
         EXPECT_EQ(center.localCommands(player, &count), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        EXPECT_EQ(listLog.text(), line);
         EXPECT_EQ(count, 9u);
     }
     for (int player = 0; player < kMaxPlayers; ++player) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_log.h"
 #include "tests/support/child_process.h"
 #include "tests/support/log_lines.h"
 #include "tests/win32/kept_arguments.h"
@@ -53,9 +54,9 @@ TEST(ArgVector, AnEmptyCommandLineGivesTheProgramPath) {
 }
 
 TEST(ArgVector, ALineThatCannotBeSplitGivesAnEmptyProgramName) {
-    testing::internal::CaptureStderr();
+    CapturedLog log;
     ArgVector vector(nullptr);
-    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStderr());
+    std::vector<std::string> lines = log.lines();
     ASSERT_EQ(vector.count, 1);
     EXPECT_EQ(std::string(vector.arguments[0]), "");
     EXPECT_EQ(countLine(lines, "ERROR: the command line could not be split into arguments"), 1);
