@@ -241,9 +241,7 @@ TEST_F(FieldRendererTest, ASizeChangeReplacesBothImagesAndUploadsThemWhole) {
     EXPECT_EQ(resized.callsTo("glTexImage2D").size(), 2u);
     EXPECT_TRUE(resized.callsTo("glTexSubImage2D").empty());
     glBindTexture(GL_TEXTURE_2D, renderer->metadataTexture->name);
-    GLint height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    EXPECT_EQ(height, 64);
+    EXPECT_EQ(textureLevelParameter(GL_TEXTURE_HEIGHT), 64);
 }
 
 namespace {

@@ -59,9 +59,7 @@ TEST_F(GameViewportDisplayTest, ResizeSetsOnlyTheGlViewportAndWorksBeforeInit) {
     viewport.resize(320, 200);
     recording.stop();
     EXPECT_EQ(recording.calls(), (std::vector<GlCall>{{"glViewport", {0, 0, 320, 200}}}));
-    GLint box[4] = {};
-    glGetIntegerv(GL_VIEWPORT, box);
-    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 320, 200}));
+    EXPECT_EQ(glIntegers(GL_VIEWPORT, 4), (std::vector<GLint>{0, 0, 320, 200}));
     EXPECT_EQ(viewport.renderer, nullptr);
 }
 

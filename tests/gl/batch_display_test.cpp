@@ -144,18 +144,15 @@ TEST_F(BatchTest, DrawSetsUpEveryUsedSlotOfTheEightThenDrawsArraysAndDisablesThe
     // The program and the last slot's buffer stay; the arrays are off again.
     EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(p));
     EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(a->buffer));
-    GLint value = -1;
     for (int32_t location : locations) {
-        glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
-        EXPECT_EQ(value, GL_FALSE) << "location " << location;
+        EXPECT_EQ(vertexAttribParameter(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_FALSE)
+            << "location " << location;
     }
     // What the last draw left for location 9: its buffer, size, stride and offset.
-    glGetVertexAttribiv(9, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &value);
-    EXPECT_EQ(value, static_cast<GLint>(a->buffer));
-    glGetVertexAttribiv(9, GL_VERTEX_ATTRIB_ARRAY_SIZE, &value);
-    EXPECT_EQ(value, 3);
-    glGetVertexAttribiv(9, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &value);
-    EXPECT_EQ(value, 14);
+    EXPECT_EQ(vertexAttribParameter(9, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+              static_cast<GLint>(a->buffer));
+    EXPECT_EQ(vertexAttribParameter(9, GL_VERTEX_ATTRIB_ARRAY_SIZE), 3);
+    EXPECT_EQ(vertexAttribParameter(9, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 14);
     void* pointer = nullptr;
     glGetVertexAttribPointerv(9, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
     EXPECT_EQ(pointer, reinterpret_cast<void*>(8));

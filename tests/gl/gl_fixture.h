@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "tesmora/gl/gl_context.h"
 
@@ -19,8 +20,22 @@ protected:
     GLFWwindow* window = nullptr;
 };
 
-// One integer of GL state, by glGetIntegerv.
-int32_t glInteger(uint32_t name);
+// GL state as the driver reports it, read back by the query named. The values start
+// as -1, so that a query that writes nothing cannot pass for a 0. The lists are of the
+// first `count` values of a state of at most 16.
+int32_t glInteger(uint32_t name);                         // glGetIntegerv
+std::vector<int32_t> glIntegers(uint32_t name, int count);  // glGetIntegerv
+std::vector<float> glFloats(uint32_t name, int count);      // glGetFloatv
+// Of the texture bound to GL_TEXTURE_2D: glGetTexParameteriv, and glGetTexLevelParameteriv
+// of level 0.
+int32_t textureParameter(uint32_t name);
+int32_t textureLevelParameter(uint32_t name);
+int32_t bufferParameter(uint32_t target, uint32_t name);     // glGetBufferParameteriv
+int32_t vertexAttribParameter(uint32_t index, uint32_t name);  // glGetVertexAttribiv
+int32_t shaderParameter(uint32_t shader, uint32_t name);     // glGetShaderiv
+int32_t programParameter(uint32_t program, uint32_t name);   // glGetProgramiv
+int32_t uniformInteger(uint32_t program, int32_t location);  // glGetUniformiv
+std::vector<float> uniformFloats(uint32_t program, int32_t location, int count);  // glGetUniformfv
 
 struct Rgba {
     uint8_t r, g, b, a;

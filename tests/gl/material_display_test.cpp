@@ -29,19 +29,6 @@ const char* const kFragment =
     "  + texture2D(us2_first, vec2(0.5)) + texture2D(us2_second, vec2(0.5));\n"
     "}";
 
-std::vector<float> uniformValues(GLuint program, GLint location, int count) {
-    std::vector<float> values(16, -1.0f);
-    glGetUniformfv(program, location, values.data());
-    values.resize(static_cast<size_t>(count));
-    return values;
-}
-
-GLint samplerUnit(GLuint program, GLint location) {
-    GLint unit = -1;
-    glGetUniformiv(program, location, &unit);
-    return unit;
-}
-
 struct MaterialTest : GlFixture {
     void SetUp() override {
         GlFixture::SetUp();
@@ -155,16 +142,16 @@ TEST_F(MaterialTest, UseUploadsEveryValueThenBindsEachSamplerOnItsSlotsUnit) {
 
     const GLuint p = program->program;
     EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(p));
-    EXPECT_EQ(uniformValues(p, location("uf_value"), 1), (std::vector<float>{0.5f}));
-    EXPECT_EQ(uniformValues(p, location("uv2_value"), 2), (std::vector<float>{1, 2}));
-    EXPECT_EQ(uniformValues(p, location("uv3_value"), 3), (std::vector<float>{3, 4, 5}));
-    EXPECT_EQ(uniformValues(p, location("uv4_value"), 4), (std::vector<float>{6, 7, 8, 9}));
+    EXPECT_EQ(uniformFloats(p, location("uf_value"), 1), (std::vector<float>{0.5f}));
+    EXPECT_EQ(uniformFloats(p, location("uv2_value"), 2), (std::vector<float>{1, 2}));
+    EXPECT_EQ(uniformFloats(p, location("uv3_value"), 3), (std::vector<float>{3, 4, 5}));
+    EXPECT_EQ(uniformFloats(p, location("uv4_value"), 4), (std::vector<float>{6, 7, 8, 9}));
     // GL answers matrices column after column: the rows given come back transposed.
-    EXPECT_EQ(uniformValues(p, location("um2_value"), 4), (std::vector<float>{1, 3, 2, 4}));
-    EXPECT_EQ(uniformValues(p, location("um4_value"), 16),
+    EXPECT_EQ(uniformFloats(p, location("um2_value"), 4), (std::vector<float>{1, 3, 2, 4}));
+    EXPECT_EQ(uniformFloats(p, location("um4_value"), 16),
               (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
-    EXPECT_EQ(samplerUnit(p, location("us2_second")), 0);
-    EXPECT_EQ(samplerUnit(p, location("us2_first")), 1);
+    EXPECT_EQ(uniformInteger(p, location("us2_second")), 0);
+    EXPECT_EQ(uniformInteger(p, location("us2_first")), 1);
     EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
     EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(second->name));
     glActiveTexture(GL_TEXTURE0);
@@ -272,9 +259,7 @@ TEST_F(MaterialTest, BlendStateLeavesSwitchesOffOrSetsBlendingInGlsArgumentOrder
     EXPECT_EQ(glInteger(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_DST_COLOR);
     EXPECT_EQ(glInteger(GL_BLEND_EQUATION_RGB), GL_FUNC_SUBTRACT);
     EXPECT_EQ(glInteger(GL_BLEND_EQUATION_ALPHA), GL_MAX);
-    float colour[4] = {};
-    glGetFloatv(GL_BLEND_COLOR, colour);
-    EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(glFloats(GL_BLEND_COLOR, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
 }
 
 TEST_F(MaterialTest, DepthStateLeavesSwitchesOffOrSetsTheTestMaskAndFunction) {
@@ -329,5 +314,5 @@ TEST_F(MaterialTest, ApplyPassesOverAnUnknownCodesFloatsAndStopsAtTheFirstFreeEn
     storage.apply(context);
     recording.stop();
     EXPECT_EQ(recording.calls(), (Calls{{"glUniform2fv", {location("uv2_value"), 1, storage.pool + 5}}}));
-    EXPECT_EQ(uniformValues(program->program, location("uv2_value"), 2), (std::vector<float>{6, 7}));
+    EXPECT_EQ(uniformFloats(program->program, location("uv2_value"), 2), (std::vector<float>{6, 7}));
 }

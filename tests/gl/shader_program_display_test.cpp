@@ -38,7 +38,7 @@ DriverLog compileLog(GLenum type, const char* source) {
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     DriverLog log;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &log.length);
+    log.length = shaderParameter(shader, GL_INFO_LOG_LENGTH);
     std::vector<char> text(static_cast<size_t>(log.length) + 1, '\0');
     glGetShaderInfoLog(shader, log.length, nullptr, text.data());
     log.text = text.data();
@@ -94,9 +94,7 @@ TEST_F(ShaderProgramTest, BuildsInOrderAndReleasesProgramThenFragmentThenVertex)
                                      {"glLinkProgram", {p}},
                                      {"glGetProgramiv", {p, GL_LINK_STATUS, anyArg}},
                                  }));
-    GLint attached = 0;
-    glGetProgramiv(p, GL_ATTACHED_SHADERS, &attached);
-    EXPECT_EQ(attached, 2);
+    EXPECT_EQ(programParameter(p, GL_ATTACHED_SHADERS), 2);
 
     GlRecording release;
     program.reset();

@@ -27,18 +27,6 @@ Calls samplingCalls(GLenum magFilter, GLenum minFilter) {
             {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT}}};
 }
 
-GLint levelParameter(GLenum name) {
-    GLint value = -1;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
-    return value;
-}
-
-GLint textureParameter(GLenum name) {
-    GLint value = -1;
-    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-    return value;
-}
-
 using TextureTest = GlFixture;
 
 }  // namespace
@@ -104,8 +92,8 @@ TEST_F(TextureTest, AnUploadReplacesInPlaceOnlyWhenWidthHeightAndFormatAreUnchan
         EXPECT_EQ(texture->uploadedMeta.height, step.height) << step.what;
         EXPECT_EQ(texture->uploadedMeta.format, step.format) << step.what;
         EXPECT_EQ(texture->uploadedMeta.stride, meta.stride) << step.what;
-        EXPECT_EQ(levelParameter(GL_TEXTURE_WIDTH), step.width) << step.what;
-        EXPECT_EQ(levelParameter(GL_TEXTURE_HEIGHT), step.height) << step.what;
+        EXPECT_EQ(textureLevelParameter(GL_TEXTURE_WIDTH), step.width) << step.what;
+        EXPECT_EQ(textureLevelParameter(GL_TEXTURE_HEIGHT), step.height) << step.what;
     }
 }
 
@@ -147,7 +135,7 @@ TEST_F(TextureTest, EachFormatUploadsWithItsGlFormatAndType) {
                   (Calls{{"glTexImage2D", {GL_TEXTURE_2D, 0, c.internalFormat, 2, 1, 0, c.dataFormat,
                                            c.type, bytes}}}))
             << "format " << c.format;
-        EXPECT_EQ(levelParameter(GL_TEXTURE_INTERNAL_FORMAT), static_cast<GLint>(c.internalFormat))
+        EXPECT_EQ(textureLevelParameter(GL_TEXTURE_INTERNAL_FORMAT), static_cast<GLint>(c.internalFormat))
             << "format " << c.format;
     }
 }

@@ -12,12 +12,6 @@
 
 namespace {
 
-GLint bufferParameter(GLenum target, GLenum name) {
-    GLint value = -1;
-    glGetBufferParameteriv(target, name, &value);
-    return value;
-}
-
 using VertexBufferTest = GlFixture;
 
 }  // namespace
