@@ -8,6 +8,8 @@ struct Command {
     int32_t y;
     int32_t rotation;
     int32_t pattern;
+
+    bool operator==(const Command&) const = default;
 };
 
 struct CommandEntry {

@@ -7,6 +7,7 @@
 #include "game/app/game_viewport.h"
 #include "tests/app/recording_controller.h"
 #include "tests/net/loopback.h"
+#include "tests/sim/command_print.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/free_port.h"
 
@@ -81,26 +82,22 @@ TEST_F(GameViewportTest, APressPlacesTheGliderAtItsCellOnce) {
     pointerEvent(2, 2, 0, 0);
     std::vector<Command> commands = pending();
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].type, 0);
-    EXPECT_EQ(commands[0].x, 64);
-    EXPECT_EQ(commands[0].y, 64);
-    EXPECT_EQ(commands[0].rotation, 0);
-    EXPECT_EQ(commands[0].pattern, 2);
+    const Command glider{0, 64, 64, 0, 2};
+    EXPECT_EQ(commands[0], glider);
 
     // Moving with the button held and letting it go add nothing.
     pointerEvent(2, 0, 0.5f, 0.5f);
     pointerEvent(0, 2, 0.5f, 0.5f);
     commands = pending();
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].x, 64);
+    EXPECT_EQ(commands[0], glider);
 }
 
 TEST_F(GameViewportTest, APressOnTheTopRowIsStillIssuedForRow128) {
     pointerEvent(2, 2, 0, 1);
     const std::vector<Command> commands = pending();
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].x, 64);
-    EXPECT_EQ(commands[0].y, 128);
+    EXPECT_EQ(commands[0], (Command{0, 64, 128, 0, 2}));
 }
 
 TEST_F(GameViewportTest, OnlyButtonBitsOneToThreeGoingDownPlace) {

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "tests/match/match_fixture.h"
+#include "tests/sim/command_print.h"
 #include "tests/support/captured_log.h"
 
 namespace {
@@ -138,12 +139,7 @@ TEST_F(MeetingTest, SecondClickInOneGenerationIsRefused) {
     const GenerationSlot* slot = server.commands.slotFor(4);
     ASSERT_NE(slot, nullptr);
     ASSERT_EQ(slot->players[1].count, 1u);
-    const Command& kept = slot->players[1].commands[0];
-    EXPECT_EQ(kept.type, 0);
-    EXPECT_EQ(kept.x, 20);
-    EXPECT_EQ(kept.y, 20);
-    EXPECT_EQ(kept.rotation, 0);
-    EXPECT_EQ(kept.pattern, 2);
+    EXPECT_EQ(slot->players[1].commands[0], (Command{0, 20, 20, 0, 2}));
 }
 
 TEST_F(FakeServerTest, OversizedGameInfoIsWarnedAboutAndUsedFromItsFirst36Bytes) {
@@ -167,8 +163,7 @@ TEST_F(FakeServerTest, ShortCommandsPacketStoresACommandOfZeros) {
     const GenerationSlot* slot = client.commands.slotFor(4);
     ASSERT_NE(slot, nullptr);
     ASSERT_EQ(slot->players[1].count, 1u);
-    const Command& c = slot->players[1].commands[0];
-    EXPECT_EQ(c.type | c.x | c.y | c.rotation | c.pattern, 0);
+    EXPECT_EQ(slot->players[1].commands[0], Command{});
 }
 
 TEST_F(FakeServerTest, UnknownCodesAreLoggedAsSignedNumbers) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sim/command_print.h"
+
 TEST(GamePacket, WordsAreLittleEndianAndStartAtZero) {
     GamePacket packet;
     for (uint8_t byte : packet.bytes) {
@@ -26,11 +28,7 @@ TEST(GamePacket, CommandTravelsInWordsFourToEight) {
     EXPECT_EQ(packet.word(6), 127u);
     EXPECT_EQ(packet.word(7), 3u);
     EXPECT_EQ(packet.word(8), 2u);
-    const Command back = packet.command();
-    EXPECT_EQ(back.x, -3);
-    EXPECT_EQ(back.y, 127);
-    EXPECT_EQ(back.rotation, 3);
-    EXPECT_EQ(back.pattern, 2);
+    EXPECT_EQ(packet.command(), (Command{0, -3, 127, 3, 2}));
 }
 
 TEST(GamePacket, ShortPayloadReadsMissingWordsAsZeroAndLongOneItsFirst36Bytes) {

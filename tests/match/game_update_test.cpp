@@ -4,6 +4,7 @@
 
 #include "game/sim/pattern.h"
 #include "tests/match/match_fixture.h"
+#include "tests/sim/command_print.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/loopback_socket.h"
 
@@ -129,12 +130,7 @@ TEST_F(LoneSideTest, ACommandTravelsInItsGenerationsPacket) {
     const GamePacket packet = received().at(0);
     EXPECT_EQ(packet.word(1), 4u);
     EXPECT_EQ(packet.word(3), 1u);
-    const Command sentCommand = packet.command();
-    EXPECT_EQ(sentCommand.type, 0);
-    EXPECT_EQ(sentCommand.x, 40);
-    EXPECT_EQ(sentCommand.y, 50);
-    EXPECT_EQ(sentCommand.rotation, 3);
-    EXPECT_EQ(sentCommand.pattern, 2);
+    EXPECT_EQ(packet.command(), (Command{0, 40, 50, 3, 2}));
 }
 
 TEST_F(LoneSideTest, FourGenerationsRunInOneCallWhen100MillisecondsBehind) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "tests/sim/command_print.h"
 #include "tests/support/captured_log.h"
 
 namespace {
@@ -20,10 +21,6 @@ constexpr uint32_t kAll = 0xFFFFFFFFu;
 
 Command makeCommand(int32_t seed) {
     return Command{0, seed, seed + 1, seed % 4, seed % 3};
-}
-
-bool sameCommand(const Command& a, const Command& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Two players, as a match has them; the remote player's empty lists are filled in
@@ -177,14 +174,14 @@ TEST_F(TwoPlayers, StoreFifteenAheadLandsInTheSlotTheLastGenerationLeft) {
     const CommandEntry* entry = center.commandAt(0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->player, remote);
-    EXPECT_TRUE(sameCommand(entry->command, later));
+    EXPECT_EQ(entry->command, later);
     EXPECT_EQ(center.commandAt(1), nullptr);
 }
 
 TEST_F(TwoPlayers, SecondLocalActionInAGenerationGetsNoRecord) {
     Command* first = center.newLocalCommand(local);
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(sameCommand(*first, Command{}));
+    EXPECT_EQ(*first, Command{});
     *first = makeCommand(3);
     EXPECT_EQ(center.newLocalCommand(local), nullptr);
 
@@ -192,7 +189,7 @@ TEST_F(TwoPlayers, SecondLocalActionInAGenerationGetsNoRecord) {
     const Command* sent = center.localCommands(local, &count);
     EXPECT_EQ(sent, first);
     EXPECT_EQ(count, 1u);
-    EXPECT_TRUE(sameCommand(sent[0], makeCommand(3)));
+    EXPECT_EQ(sent[0], makeCommand(3));
 
     // The next generation has its own list.
     center.advance();
@@ -214,9 +211,9 @@ TEST_F(TwoPlayers, ExecutionListIsInPlayerOrderWhateverTheArrival) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->player, 1);
-    EXPECT_TRUE(sameCommand(first->command, makeCommand(10)));
+    EXPECT_EQ(first->command, makeCommand(10));
     EXPECT_EQ(second->player, 2);
-    EXPECT_TRUE(sameCommand(second->command, fromRemote));
+    EXPECT_EQ(second->command, fromRemote);
     EXPECT_EQ(center.commandAt(2), nullptr);
     EXPECT_EQ(center.commandAt(UINT_MAX), nullptr);
 }
@@ -231,7 +228,7 @@ TEST_F(TwoPlayers, EmptyRemoteListIsReplacedByALaterStore) {
     center.advance();
     ASSERT_NE(center.commandAt(0), nullptr);
     EXPECT_EQ(center.commandAt(0)->player, remote);
-    EXPECT_TRUE(sameCommand(center.commandAt(0)->command, late));
+    EXPECT_EQ(center.commandAt(0)->command, late);
 }
 
 using TwoPlayersDeathTest = TwoPlayers;
@@ -368,7 +365,7 @@ TEST(CommandCenterLongRun, EveryGenerationExecutesExactlyItsOwnCommands) {
             const bool acted = ahead != expected.end() && ahead->second.count(local) != 0;
             ASSERT_EQ(count, acted ? 1u : 0u);
             if (acted) {
-                ASSERT_TRUE(sameCommand(sent[0], ahead->second.at(local)));
+                ASSERT_EQ(sent[0], ahead->second.at(local));
             }
 
             center.advance();
@@ -379,7 +376,7 @@ TEST(CommandCenterLongRun, EveryGenerationExecutesExactlyItsOwnCommands) {
                 const CommandEntry* entry = center.commandAt(n++);
                 ASSERT_NE(entry, nullptr) << "generation " << g;
                 ASSERT_EQ(entry->player, player) << "generation " << g;
-                ASSERT_TRUE(sameCommand(entry->command, command)) << "generation " << g;
+                ASSERT_EQ(entry->command, command) << "generation " << g;
             }
             ASSERT_EQ(center.commandAt(n), nullptr) << "generation " << g;
             (n == 0 ? emptyGenerations : fullGenerations)++;
