@@ -27,77 +27,67 @@ void GlFixture::TearDown() {
 
 namespace {
 
-constexpr size_t kMostValues = 16;  // a mat4
+// What a query of the form query(args..., &value) writes, the value starting as -1.
+template <typename Query, typename... Args>
+int32_t queried(Query query, Args... args) {
+    GLint value = -1;
+    query(args..., &value);
+    return value;
+}
+
+// The first `count` values a query of a list of up to 16 (a mat4) writes.
+template <typename Value, typename Query, typename... Args>
+std::vector<Value> queriedList(int count, Query query, Args... args) {
+    std::vector<Value> values(16, Value(-1));
+    query(args..., values.data());
+    values.resize(static_cast<size_t>(count));
+    return values;
+}
 
 }  // namespace
 
 int32_t glInteger(uint32_t name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
+    return queried(glGetIntegerv, name);
 }
 
 std::vector<int32_t> glIntegers(uint32_t name, int count) {
-    std::vector<int32_t> values(kMostValues, -1);
-    glGetIntegerv(name, values.data());
-    values.resize(static_cast<size_t>(count));
-    return values;
+    return queriedList<GLint>(count, glGetIntegerv, name);
 }
 
 std::vector<float> glFloats(uint32_t name, int count) {
-    std::vector<float> values(kMostValues, -1.0f);
-    glGetFloatv(name, values.data());
-    values.resize(static_cast<size_t>(count));
-    return values;
+    return queriedList<GLfloat>(count, glGetFloatv, name);
 }
 
 int32_t textureParameter(uint32_t name) {
-    GLint value = -1;
-    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-    return value;
+    return queried(glGetTexParameteriv, GL_TEXTURE_2D, name);
 }
 
 int32_t textureLevelParameter(uint32_t name) {
-    GLint value = -1;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
-    return value;
+    return queried(glGetTexLevelParameteriv, GL_TEXTURE_2D, 0, name);
 }
 
 int32_t bufferParameter(uint32_t target, uint32_t name) {
-    GLint value = -1;
-    glGetBufferParameteriv(target, name, &value);
-    return value;
+    return queried(glGetBufferParameteriv, target, name);
 }
 
 int32_t vertexAttribParameter(uint32_t index, uint32_t name) {
-    GLint value = -1;
-    glGetVertexAttribiv(index, name, &value);
-    return value;
+    return queried(glGetVertexAttribiv, index, name);
 }
 
 int32_t shaderParameter(uint32_t shader, uint32_t name) {
-    GLint value = -1;
-    glGetShaderiv(shader, name, &value);
-    return value;
+    return queried(glGetShaderiv, shader, name);
 }
 
 int32_t programParameter(uint32_t program, uint32_t name) {
-    GLint value = -1;
-    glGetProgramiv(program, name, &value);
-    return value;
+    return queried(glGetProgramiv, program, name);
 }
 
 int32_t uniformInteger(uint32_t program, int32_t location) {
-    GLint value = -1;
-    glGetUniformiv(program, location, &value);
-    return value;
+    return queried(glGetUniformiv, program, location);
 }
 
 std::vector<float> uniformFloats(uint32_t program, int32_t location, int count) {
-    std::vector<float> values(kMostValues, -1.0f);
-    glGetUniformfv(program, location, values.data());
-    values.resize(static_cast<size_t>(count));
-    return values;
+    return queriedList<GLfloat>(count, glGetUniformfv, program, location);
 }
 
 std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
