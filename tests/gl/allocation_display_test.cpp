@@ -12,6 +12,7 @@
 #include "tesmora/gl/texture.h"
 #include "tesmora/gl/vertex_buffer.h"
 #include "tests/gl/gl_fixture.h"
+#include "tests/gl/image_layout.h"
 
 namespace {
 long allocations = 0;
@@ -55,11 +56,9 @@ struct AllocationTest : GlFixture {
         RefHolder<ShaderProgram> program(new ShaderProgram(kVertex, kFragment));
         material = new Material(program.get());
         const uint8_t texel[4] = {255, 255, 255, 255};
-        ImageMeta meta{1, 1, kImageRgba, 0, 0};
-        meta.computeLayout();
         for (RefHolder<Texture>& texture : textures) {
             texture.assign(new Texture(GL_NEAREST, GL_NEAREST));
-            texture->upload(context, meta, texel);
+            texture->upload(context, layout(1, 1, kImageRgba), texel);
         }
         material->setSampler("us2_first", textures[0].get());
         material->setSampler("us2_second", textures[1].get());

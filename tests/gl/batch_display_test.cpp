@@ -13,6 +13,7 @@
 #include "tesmora/gl/vertex_buffer.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_recorder.h"
+#include "tests/gl/image_layout.h"
 
 namespace {
 
@@ -65,10 +66,8 @@ struct BatchTest : GlFixture {
     }
     // A 1 by 1 texture of one colour.
     Texture* newTexture(Rgba colour) {
-        ImageMeta meta{1, 1, kImageRgba, 0, 0};
-        meta.computeLayout();
         Texture* texture = new Texture(GL_NEAREST, GL_NEAREST);
-        texture->upload(context, meta, &colour);
+        texture->upload(context, layout(1, 1, kImageRgba), &colour);
         return texture;
     }
     // A batch that draws the quad, from `first` of `vertices`, through `material`.

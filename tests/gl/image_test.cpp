@@ -6,13 +6,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "tests/gl/image_layout.h"
 
-ImageMeta layout(int32_t width, int32_t height, uint32_t format, int32_t bytesPerPixel = 0) {
-    ImageMeta meta{width, height, format, bytesPerPixel, 0};
-    meta.computeLayout();
-    return meta;
-}
+namespace {
 
 // A 4 by 4 image in format 0 whose pixel (x, y) holds 10 * y + x, over memory of the
 // test so that its bytes can be read back after the image is gone.

@@ -10,14 +10,9 @@
 #include "tesmora/gl/texture.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_recorder.h"
+#include "tests/gl/image_layout.h"
 
 namespace {
-
-ImageMeta layout(int32_t width, int32_t height, uint32_t format) {
-    ImageMeta meta{width, height, format, 0, 0};
-    meta.computeLayout();
-    return meta;
-}
 
 // The four sampling parameters that end every upload.
 Calls samplingCalls(GLenum magFilter, GLenum minFilter) {
