@@ -1,22 +1,13 @@
 #include <gmock/gmock.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <ostream>
 
 #include "tests/match/match_fixture.h"
 #include "tests/sim/command_print.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
-
-int localPortOf(const UdpSocket& socket) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    getsockname(socket.handle, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
 
 // A server and a client `Game` in this process, meeting over loopback.
 class MeetingTest : public testing::Test {
@@ -53,7 +44,7 @@ TEST_F(MeetingTest, BothSidesReachRunningWithTheirLinesInOrder) {
                                            "NETWORK INFO: Will listen on *:" + p,
                                            "NETWORK INFO: Will connect to 127.0.0.1:" + p,
                                            "NETWORK WARNING: new remote addr 127.0.0.1:" +
-                                               std::to_string(localPortOf(client.channel.socket)),
+                                               std::to_string(boundPort(client.channel.socket.handle)),
                                            "LOGIC: PKT CONN",
                                            "LOGIC SEND: GAMEINFO",
                                            "LOGIC: PKT GAMEINFO",
