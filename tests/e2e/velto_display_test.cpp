@@ -327,13 +327,8 @@ namespace {
 // A datagram as the channel frames it: a sequence number, then a game packet's nine
 // little-endian words.
 std::vector<uint8_t> framed(uint32_t sequence, const std::vector<uint32_t>& words) {
-    std::vector<uint8_t> bytes;
-    auto put = [&](uint32_t word) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
-    };
-    put(sequence);
-    for (uint32_t word : words) put(word);
-    while (bytes.size() < 40) bytes.push_back(0);
+    std::vector<uint8_t> bytes = datagram(sequence, wire(words));
+    if (bytes.size() < 40) bytes.resize(40);
     return bytes;
 }
 

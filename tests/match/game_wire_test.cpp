@@ -2,25 +2,12 @@
 // that plays the other: what a program of another make would receive from this one.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 #include "game/match/game.h"
 #include "tests/net/loopback.h"
 
 namespace {
-
-// A datagram spelled out as little-endian words: the channel's header word, then the
-// payload's words.
-Bytes wire(std::initializer_list<uint32_t> words) {
-    Bytes bytes;
-    for (uint32_t word : words) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<uint8_t>(word >> shift));
-        }
-    }
-    return bytes;
-}
 
 const Bytes kAcknowledgeZero = {0x00, 0x00, 0x00, 0x80};
 

@@ -31,6 +31,17 @@ inline Bytes datagram(uint32_t header, const Bytes& payload = {}) {
     return bytes;
 }
 
+// Words as they travel, little-endian, spelled out byte by byte.
+inline Bytes wire(const std::vector<uint32_t>& words) {
+    Bytes bytes;
+    for (uint32_t word : words) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+        }
+    }
+    return bytes;
+}
+
 inline uint32_t headerOf(const Bytes& bytes) {
     uint32_t word = 0;
     std::memcpy(&word, bytes.data(), bytes.size() < 4 ? bytes.size() : 4);
