@@ -1,7 +1,9 @@
 // The field's way to the screen, in a real GL context (an Xvfb of its own when DISPLAY is
 // unset):
 // (1) FieldRenderer::update, images and uploads, on a 128 by 128 and a 1024 by 1024
-//     field, against a memcpy of the field's current buffer (the floor), in ns per cell;
+//     field, in ns per cell, against two floors: a memcpy of the field's current buffer,
+//     and the work an update must do (the field's bytes read, both images' bytes
+//     written, two bare in-place uploads; see updateFloor);
 // (2) one whole frame of GameViewport::draw in which a generation runs (the match's
 //     update, the renderer's update, clear, draw) with glFinish, against the same picture
 //     drawn by a minimal GL program of its own: two uploads of the same bytes, one quad.
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/gl_bench.h"
@@ -47,9 +50,27 @@ void randomField(Field& field, int side) {
     }
 }
 
+// Two textures of the renderer's formats, bound in turn: RGBA, then red and green, each
+// with storage of `width` by `height` and nearest filtering.
+void makeFieldTextures(GLuint (&textures)[2], int width, int height) {
+    glGenTextures(2, textures);
+    const GLenum formats[2] = {GL_RGBA, GL_RG};
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, formats[i], width, height, 0, formats[i], GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+}
+
+// One field size: the field, a renderer, and what the floor of its update works with
+// (updateFloor): two images' bytes of the renderer's layouts and two textures.
 struct RendererCase {
     Field field;
     FieldRenderer* renderer = nullptr;
+    std::vector<uint8_t> floorColour;
+    std::vector<uint8_t> floorMetadata;
+    GLuint floorTextures[2] = {};
 };
 RendererCase* cases[2] = {};  // 128, then 1024 cells a side
 
@@ -62,6 +83,11 @@ RendererCase& rendererCase(int side) {
         // The images and the textures' storage exist from here on; every measured
         // update reuses them.
         c->renderer->update(context, c->field, 1);
+        const ImageMeta& colour = c->renderer->colourImage->meta;
+        const ImageMeta& metadata = c->renderer->metadataImage->meta;
+        c->floorColour.resize(static_cast<size_t>(colour.height) * colour.stride);
+        c->floorMetadata.resize(static_cast<size_t>(metadata.height) * metadata.stride);
+        makeFieldTextures(c->floorTextures, side, side);
     }
     return *c;
 }
@@ -95,9 +121,32 @@ void uploads(benchmark::State& state) {
     }
 }
 
+// The least that an update must do, done the shortest way. It reads the field's 4 bytes
+// per cell and writes 6, as the pass does: a memcpy of the field's current buffer into
+// a colour image's bytes (4 bytes per cell in, 4 out), then a memset of a metadata
+// image's bytes (2 bytes per cell out, none in). Then the two uploads that follow the
+// pass: each texture bound and replaced in place by a bare glTexSubImage2D, with the
+// size, format and type of the renderer's uploads, from those two images.
+void updateFloor(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    RendererCase& c = rendererCase(side);
+    const size_t cells = static_cast<size_t>(side) * side;
+    uint8_t* colour = c.floorColour.data();
+    uint8_t* metadata = c.floorMetadata.data();
+    for (auto _ : state) {
+        std::memcpy(colour, c.field.current(), 4 * cells);
+        std::memset(metadata, 0, 2 * cells);
+        glBindTexture(GL_TEXTURE_2D, c.floorTextures[0]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, colour);
+        glBindTexture(GL_TEXTURE_2D, c.floorTextures[1]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RG, GL_UNSIGNED_BYTE, metadata);
+    }
+}
+
 BENCHMARK(uploads)->Name("uploads")->Arg(128)->Arg(1024)->UseRealTime()->Repetitions(9);
 BENCHMARK(update)->Name("update")->Arg(128)->Arg(1024)->UseRealTime()->Repetitions(9);
 BENCHMARK(copyField)->Name("memcpy")->Arg(128)->Arg(1024)->UseRealTime()->Repetitions(9);
+BENCHMARK(updateFloor)->Name("update_floor")->Arg(128)->Arg(1024)->UseRealTime()->Repetitions(9);
 
 // ---- (2) whole frames
 
@@ -181,15 +230,7 @@ void buildHandDrawn() {
     glAttachShader(hand->program, shader(GL_FRAGMENT_SHADER, kFieldFragmentShader));
     glLinkProgram(hand->program);
     hand->vertex = glGetAttribLocation(hand->program, "av4_vertex");
-    glGenTextures(2, hand->textures);
-    const GLenum formats[2] = {GL_RGBA, GL_RG};
-    for (int i = 0; i < 2; ++i) {
-        glBindTexture(GL_TEXTURE_2D, hand->textures[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, formats[i], field.width, field.height, 0, formats[i], GL_UNSIGNED_BYTE,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    }
+    makeFieldTextures(hand->textures, field.width, field.height);
     const float corners[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
     glGenBuffers(1, &hand->quad);
     glBindBuffer(GL_ARRAY_BUFFER, hand->quad);
@@ -254,6 +295,12 @@ int main(int argc, char** argv) {
             std::printf("FieldRenderer::update %dx%d: %.3f ns per cell, memcpy of the field %.3f ns per cell, "
                         "ratio %.2f (goal at most 2)\n",
                         side, side, update / cells, copy / cells, update / copy);
+        }
+        const double floor = reporter.bestNs["update_floor/" + std::to_string(side)];
+        if (update > 0 && floor > 0) {
+            std::printf("FieldRenderer::update %dx%d: %.3f ns per cell, floor (memcpy of the field, memset of "
+                        "the metadata, two bare glTexSubImage2D) %.3f ns per cell, ratio %.2f (goal at most 1.5)\n",
+                        side, side, update / cells, floor / cells, update / floor);
         }
     }
     const double viewportFrame = reporter.bestNs["viewport_frame"];
