@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 
+#include "bench/bench_flags.h"
+#include "bench/ratio_reporter.h"
 #include "game/net/net_channel.h"
 #include "tests/support/free_port.h"
 #include "tests/support/loopback_socket.h"
@@ -17,9 +17,6 @@ namespace {
 
 constexpr uint32_t kPacketSize = 36;
 constexpr long kMaxSpins = 10'000'000;
-
-double channelRate = 0;
-double floorRate = 0;
 
 bool queueEmpty(const NetChannel& channel) {
     for (const SendSlot& slot : channel.slots) {
@@ -66,7 +63,6 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
         return;
     }
 
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         a.send(packet, kPacketSize);
         if (!spinForPayload(b) || !spinForAcknowledgement(a)) {
@@ -74,8 +70,6 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
             return;
         }
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    channelRate = static_cast<double>(state.iterations()) / elapsed.count();
     state.counters["round_trips"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -101,7 +95,6 @@ void BM_BareRoundTrip(benchmark::State& state) {
     uint8_t packet[kPacketSize + 4] = {};
     uint8_t buffer[68];
 
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         a.sendTo(toB, packet, sizeof packet);
         const bool atB = spinForDatagram(b, buffer, sizeof packet);
@@ -111,8 +104,6 @@ void BM_BareRoundTrip(benchmark::State& state) {
             break;
         }
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    floorRate = static_cast<double>(state.iterations()) / elapsed.count();
     state.counters["round_trips"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -121,11 +112,16 @@ BENCHMARK(BM_BareRoundTrip)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (!initializeWithDefaults(argc, argv, {})) return 1;
+    // Real time per round trip: the rates are its inverse.
+    RatioReporter reporter(RatioReporter::kMedian);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (channelRate > 0 && floorRate > 0) {
+    const double channel = reporter.figure("BM_ChannelRoundTrip");
+    const double floor = reporter.figure("BM_BareRoundTrip");
+    if (channel > 0 && floor > 0) {
+        const double channelRate = 1e9 / channel;
+        const double floorRate = 1e9 / floor;
         std::printf("channel %.0f round trips/s, bare sockets %.0f round trips/s, ratio %.2f "
                     "(goal 0.50)\n",
                     channelRate, floorRate, channelRate / floorRate);

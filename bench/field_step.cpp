@@ -4,18 +4,20 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_flags.h"
+#include "bench/ratio_reporter.h"
 #include "game/sim/field.h"
 
 namespace {
 
-// A third of the interior alive, both players' cells mixed, the border zero: a field
-// in the middle of a match.
-void fillLikeAMatch(Field& field) {
+// A `size` by `size` field with a third of the interior alive, both players' cells mixed,
+// the border zero: a field in the middle of a match.
+void fillLikeAMatch(Field& field, int size) {
+    field.resize(size, size);
     std::mt19937 random(12345);
     for (int y = 1; y < field.height - 1; ++y) {
         for (int x = 1; x < field.width - 1; ++x) {
@@ -37,8 +39,7 @@ benchmark::Counter nsPerCell(int width, int height) {
 void fieldStep(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     Field field;
-    field.resize(size, size);
-    fillLikeAMatch(field);
+    fillLikeAMatch(field, size);
     for (auto _ : state) {
         field.step();
         benchmark::DoNotOptimize(field.counters);
@@ -65,8 +66,7 @@ void byteLifeStep(const uint8_t* src, uint8_t* dst, int width, int height) {
 void byteLife(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     Field field;
-    field.resize(size, size);
-    fillLikeAMatch(field);
+    fillLikeAMatch(field, size);
     std::vector<uint8_t> grids[2];
     grids[0].resize(static_cast<size_t>(size) * size);
     grids[1].resize(grids[0].size());
@@ -85,39 +85,17 @@ void byteLife(benchmark::State& state) {
 BENCHMARK(fieldStep)->Name("field_step")->Arg(128)->Arg(1024);
 BENCHMARK(byteLife)->Name("byte_life")->Arg(128)->Arg(1024);
 
-// Prints as the console does and keeps the best ns_per_cell of every benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto counter = run.counters.find("ns_per_cell");
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || counter == run.counters.end()) {
-                continue;
-            }
-            double& best = nsPerCellOf[run.benchmark_name()];
-            const double ns = 1e9 * counter->second.value;
-            if (best == 0 || ns < best) best = ns;
-        }
-    }
-
-    std::map<std::string, double> nsPerCellOf;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    if (!initializeWithDefaults(argc, argv, {})) return 1;
+    RatioReporter reporter(RatioReporter::kLeast, "ns_per_cell");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     for (const char* size : {"128", "1024"}) {
-        const double field = reporter.nsPerCellOf["field_step/" + std::string(size)];
-        const double floor = reporter.nsPerCellOf["byte_life/" + std::string(size)];
+        const double field = 1e9 * reporter.figure("field_step/" + std::string(size));
+        const double floor = 1e9 * reporter.figure("byte_life/" + std::string(size));
         if (field > 0 && floor > 0) {
             std::printf("%sx%s: field_step %.3f ns/cell, byte_life %.3f ns/cell, ratio %.2f\n", size, size,
                         field, floor, field / floor);

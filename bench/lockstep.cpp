@@ -17,10 +17,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/bench_flags.h"
+#include "bench/ratio_reporter.h"
 #include "game/match/game.h"
 #include "tests/support/free_port.h"
 #include "tests/support/loopback_socket.h"
@@ -168,16 +168,27 @@ void resetLikeAMatch(Field& field) {
     field.paintBase(kSide - 17, kSide - 17, 23, 2);
 }
 
-void twoSteps(benchmark::State& state) {
-    Field server;
-    Field client;
-    resetLikeAMatch(server);
-    resetLikeAMatch(client);
-    for (auto _ : state) {
+// Both sides' fields, stepped together.
+struct TwoFields {
+    TwoFields() {
+        resetLikeAMatch(server);
+        resetLikeAMatch(client);
+    }
+    void step() {
         server.step();
         client.step();
         benchmark::DoNotOptimize(server.counters);
         benchmark::DoNotOptimize(client.counters);
+    }
+
+    Field server;
+    Field client;
+};
+
+void twoSteps(benchmark::State& state) {
+    TwoFields fields;
+    for (auto _ : state) {
+        fields.step();
         benchmark::ClobberMemory();
     }
     state.counters["gen_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -192,10 +203,7 @@ void stepsAndDatagrams(benchmark::State& state) {
         state.SkipWithError("needs the datagrams of lockstep_generation, which runs first");
         return;
     }
-    Field server;
-    Field client;
-    resetLikeAMatch(server);
-    resetLikeAMatch(client);
+    TwoFields fields;
     const LoopbackSocket from;
     const LoopbackSocket to;
     if (!from.isOpen() || !to.isOpen()) {
@@ -208,10 +216,7 @@ void stepsAndDatagrams(benchmark::State& state) {
 
     size_t generation = 0;
     for (auto _ : state) {
-        server.step();
-        client.step();
-        benchmark::DoNotOptimize(server.counters);
-        benchmark::DoNotOptimize(client.counters);
+        fields.step();
         const size_t end = datagrams.generationEnds[generation];
         for (size_t i = datagrams.beginOf(generation); i < end; ++i) {
             const ssize_t size = datagrams.sizes[i];
@@ -245,36 +250,18 @@ BENCHMARK(stepsAndDatagrams)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 
-// Prints as the console does and keeps the median time per generation of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred) {
-                microsecondsOf[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    std::map<std::string, double> microsecondsOf;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    if (!initializeWithDefaults(argc, argv, {})) return 1;
+    // The median time per generation, in microseconds.
+    RatioReporter reporter(RatioReporter::kMedian);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double pair = reporter.microsecondsOf["lockstep_generation"];
-    const double steps = reporter.microsecondsOf["two_field_steps"];
-    const double floor = reporter.microsecondsOf["two_steps_and_datagrams"];
+    const double pair = reporter.figure("lockstep_generation") / 1000;
+    const double steps = reporter.figure("two_field_steps") / 1000;
+    const double floor = reporter.figure("two_steps_and_datagrams") / 1000;
     if (pair > 0 && steps > 0) {
         std::printf("lockstep generation %.2f us (%.0f gen/s), two bare steps %.2f us, "
                     "ratio %.2f (goal at most 1.50)\n",

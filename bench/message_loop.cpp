@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
-#include <vector>
-#include <string>
 
 #include "bench/bench_flags.h"
+#include "bench/ratio_reporter.h"
 #include "bench/xvfb_display.h"
 #include "tesmora/win32/window.h"
 
@@ -110,27 +108,6 @@ void bare_glfw_loop(benchmark::State& state) {
 }
 BENCHMARK(bare_glfw_loop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto counter = run.counters.find("turns_per_second");
-            if (run.error_occurred || counter == run.counters.end()) {
-                continue;
-            }
-            // The median of the repetitions where there are several, else the one run: a
-            // benchmark's runs are reported first and its aggregates last, so the median,
-            // when there is one, is written over the runs.
-            if (run.run_type == Run::RT_Iteration ||
-                (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
-                turnsPerSecond[run.run_name.function_name] = counter->second.value;
-            }
-        }
-    }
-    std::map<std::string, double> turnsPerSecond;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,11 +123,12 @@ int main(int argc, char** argv) {
                                  "--benchmark_report_aggregates_only=true"})) {
         return 1;
     }
-    RatioReporter reporter;
+    // The median of the repetitions where there are several, else the one run.
+    RatioReporter reporter(RatioReporter::kMedian, "turns_per_second");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    double shellRate = reporter.turnsPerSecond["shell_loop"];
-    double bareRate = reporter.turnsPerSecond["bare_glfw_loop"];
+    const double shellRate = reporter.figure("shell_loop");
+    const double bareRate = reporter.figure("bare_glfw_loop");
     if (shellRate > 0 && bareRate > 0) {
         // The goal: the shell costs at most 1.1 times the bare loop per turn.
         std::printf("shell %.0f turns/s, bare GLFW %.0f turns/s (swap interval %d): cost ratio %.3f\n",
