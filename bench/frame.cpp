@@ -231,10 +231,9 @@ void buildHandDrawn() {
     glLinkProgram(hand->program);
     hand->vertex = glGetAttribLocation(hand->program, "av4_vertex");
     makeFieldTextures(hand->textures, field.width, field.height);
-    const float corners[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
     glGenBuffers(1, &hand->quad);
     glBindBuffer(GL_ARRAY_BUFFER, hand->quad);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kQuadCorners, kQuadCorners, GL_STATIC_DRAW);
 }
 
 void handFrame(benchmark::State& state) {
@@ -271,22 +270,21 @@ BENCHMARK(handFrame)->Name("hand_frame")->UseRealTime()->Repetitions(9);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!initializeInterleaved(argc, argv)) return 1;
-    OwnDisplay display;
-    GLFWwindow* window = openGlWindow(display, kWidth, kHeight);
-    if (window == nullptr) return 1;
-    buildMatch();
-    buildHandDrawn();
-
-    BestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    // The viewport is never destroyed, as in the program; the GL objects go with the
+    // context.
+    RatioReporter reporter(RatioReporter::kLeast);
+    if (!runGlBenchmarks(argc, argv, kWidth, kHeight, [] {
+            buildMatch();
+            buildHandDrawn();
+        }, reporter)) {
+        return 1;
+    }
 
     std::printf("\n");
     for (int side : {128, 1024}) {
-        const double update = reporter.bestNs["update/" + std::to_string(side)];
-        const double copy = reporter.bestNs["memcpy/" + std::to_string(side)];
-        const double upload = reporter.bestNs["uploads/" + std::to_string(side)];
+        const double update = reporter.figure("update/" + std::to_string(side));
+        const double copy = reporter.figure("memcpy/" + std::to_string(side));
+        const double upload = reporter.figure("uploads/" + std::to_string(side));
         const double cells = static_cast<double>(side) * side;
         if (update > 0 && copy > 0) {
             std::printf("FieldRenderer::update %dx%d: of its %.3f ns per cell, the two texture uploads take "
@@ -296,22 +294,19 @@ int main(int argc, char** argv) {
                         "ratio %.2f (goal at most 2)\n",
                         side, side, update / cells, copy / cells, update / copy);
         }
-        const double floor = reporter.bestNs["update_floor/" + std::to_string(side)];
+        const double floor = reporter.figure("update_floor/" + std::to_string(side));
         if (update > 0 && floor > 0) {
             std::printf("FieldRenderer::update %dx%d: %.3f ns per cell, floor (memcpy of the field, memset of "
                         "the metadata, two bare glTexSubImage2D) %.3f ns per cell, ratio %.2f (goal at most 1.5)\n",
                         side, side, update / cells, floor / cells, update / floor);
         }
     }
-    const double viewportFrame = reporter.bestNs["viewport_frame"];
-    const double handFrame = reporter.bestNs["hand_frame"];
+    const double viewportFrame = reporter.figure("viewport_frame");
+    const double handFrame = reporter.figure("hand_frame");
     if (viewportFrame > 0 && handFrame > 0) {
         std::printf("frame with a generation, 800x600, glFinish: GameViewport::draw %.0f ns, hand-written GL "
                     "%.0f ns, ratio %.3f (goal at most 1.1)\n",
                     viewportFrame, handFrame, viewportFrame / handFrame);
     }
-    // The viewport is never destroyed, as in the program; the GL objects go with the
-    // context.
-    closeGlWindow(window);
     return 0;
 }

@@ -1,26 +1,17 @@
 #pragma once
 // What the benchmarks that draw share: a display (an Xvfb of their own when DISPLAY is
-// unset), a GL context in a hidden window with GLEW loaded, and a console reporter that
-// keeps each benchmark's best time. The repetitions of a program's benchmarks take turns
-// in random order, so that a busy spell of the shared machine slows all alike.
+// unset), a GL context in a hidden window with GLEW loaded, and the run of a program's
+// benchmarks in it. The repetitions of a program's benchmarks take turns in random
+// order, so that a busy spell of the shared machine slows all alike.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "bench/bench_flags.h"
+#include "bench/ratio_reporter.h"
 #include "bench/xvfb_display.h"
-
-// Reads the benchmark flags with random interleaving of repetitions switched on (a flag
-// given later overrides it); false on a flag it does not know.
-inline bool initializeInterleaved(int argc, char** argv) {
-    return initializeWithDefaults(argc, argv, {"--benchmark_enable_random_interleaving=true"});
-}
 
 // A display, GLFW, and a hidden window of that size whose GL context is current with
 // GLEW's entry points loaded; null (with the reason on standard error) when any fails.
@@ -72,29 +63,26 @@ inline GLuint offscreenFramebuffer(int width, int height) {
     return framebuffer;
 }
 
-inline void closeGlWindow(GLFWwindow* window) {
+// The corners of a quad over the whole viewport as two floats each, for a triangle strip:
+// top left, bottom left, top right, bottom right.
+constexpr float kQuadCorners[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
+
+// The run of a program that draws: the benchmark flags with random interleaving of
+// repetitions switched on (a flag given later overrides it), a display and a hidden
+// `width` by `height` window whose context stays current, `build` to make what the
+// benchmarks draw with, then the benchmarks, reported to `reporter`. The window and the
+// display go at the end, and with them every GL object left. False when the flags are
+// not known or there is no window.
+inline bool runGlBenchmarks(int argc, char** argv, int width, int height, void (*build)(),
+                            RatioReporter& reporter) {
+    if (!initializeWithDefaults(argc, argv, {"--benchmark_enable_random_interleaving=true"})) return false;
+    OwnDisplay display;
+    GLFWwindow* window = openGlWindow(display, width, height);
+    if (window == nullptr) return false;
+    build();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
     glfwDestroyWindow(window);
     glfwTerminate();
+    return true;
 }
-
-// Prints as the console does and keeps the best time per iteration of each benchmark:
-// the machine is shared, and the best repetition is the one least disturbed.
-class BestTimeReporter : public benchmark::ConsoleReporter {
-public:
-    BestTimeReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double ns = run.GetAdjustedRealTime() * 1e9 /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string& args = run.run_name.args;
-            double& best = bestNs[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
-            if (best == 0 || ns < best) best = ns;
-        }
-    }
-
-    // By the name the benchmark was given, with its argument if it has one: "update/128".
-    std::map<std::string, double> bestNs;
-};

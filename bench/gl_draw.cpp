@@ -16,7 +16,6 @@
 
 namespace {
 
-const float kQuad[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
 constexpr int kTarget = 64;   // pixels a side of the framebuffer drawn into
 constexpr int kField = 128;   // texels a side of both textures
 
@@ -47,7 +46,7 @@ void buildScene() {
     material->setSampler("us2_colormap", scene->colour.get());
     material->setSampler("us2_metadata", scene->metadata.get());
     RefHolder<VertexBuffer> quad(new VertexBuffer(GL_ARRAY_BUFFER));
-    quad->load(context, kQuad, sizeof kQuad, GL_STATIC_DRAW);
+    quad->load(context, kQuadCorners, sizeof kQuadCorners, GL_STATIC_DRAW);
     scene->batch.assign(new Batch());
     scene->batch->material.assign(material);
     scene->batch->setAttribSource(program->attribLocation("av4_vertex"), quad.get(), 2, 0, 8);
@@ -101,21 +100,11 @@ BENCHMARK(handDraw)->Name("hand_draw")->UseRealTime()->Repetitions(15);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!initializeInterleaved(argc, argv)) return 1;
-    OwnDisplay display;
-    GLFWwindow* window = openGlWindow(display, kTarget, kTarget);
-    if (window == nullptr) return 1;
-    buildScene();
-
-    BestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    delete scene;
-    closeGlWindow(window);
-
-    const double kit = reporter.bestNs["kit_draw"];
-    const double hand = reporter.bestNs["hand_draw"];
+    // The scene is left to go with the context.
+    RatioReporter reporter(RatioReporter::kLeast);
+    if (!runGlBenchmarks(argc, argv, kTarget, kTarget, buildScene, reporter)) return 1;
+    const double kit = reporter.figure("kit_draw");
+    const double hand = reporter.figure("hand_draw");
     if (kit > 0 && hand > 0) {
         std::printf("textured quad, two samplers, glFinish each: kit_draw %.0f ns, hand_draw %.0f ns, "
                     "ratio %.3f (goal at most 1.1)\n",
