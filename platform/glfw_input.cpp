@@ -182,7 +182,41 @@ bool overClient(PlatformWindow* window, int x, int y) {
     return x >= 0 && y >= 0 && x < window->width && y < window->height;
 }
 
+// GLFW passes on the position a pointer enters at only when it differs from the last one
+// it reported, yet the pointer may have left from that very pixel and come back; Windows
+// sends the move all the same. GLFW reports an entry's position, if at all, right after
+// the entry, so an entry still pending when anything else comes was at the old position.
+GLFWwindow* pendingEntry = nullptr;
+
+void postMove(PlatformWindow* window, int x, int y) {
+    window->pointerX = x;
+    window->pointerY = y;
+    setCursorScreenPosition(window->x + x, window->y + y);
+    if (overClient(window, x, y)) {
+        postMessage(window, WM_MOUSEMOVE, mouseKeyFlags(), packPoint(x, y));
+    }
+}
+
+void settleEntry() {
+    GLFWwindow* native = pendingEntry;
+    pendingEntry = nullptr;
+    if (native == nullptr) {
+        return;
+    }
+    if (PlatformWindow* window = recordOf(native)) {
+        postMove(window, window->pointerX, window->pointerY);
+    }
+}
+
+void onCursorEnter(GLFWwindow* native, int entered) {
+    settleEntry();
+    if (entered == GLFW_TRUE) {
+        pendingEntry = native;
+    }
+}
+
 void onClose(GLFWwindow* native) {
+    settleEntry();
     glfwSetWindowShouldClose(native, GLFW_FALSE);
     if (PlatformWindow* window = recordOf(native)) {
         postMessage(window, WM_CLOSE, 0, 0);
@@ -190,12 +224,14 @@ void onClose(GLFWwindow* native) {
 }
 
 void onFramebufferSize(GLFWwindow* native, int width, int height) {
+    settleEntry();
     if (PlatformWindow* window = recordOf(native)) {
         nativeClientSizeChanged(window, width, height);
     }
 }
 
 void onPosition(GLFWwindow* native, int x, int y) {
+    settleEntry();
     if (PlatformWindow* window = recordOf(native)) {
         window->x = x;
         window->y = y;
@@ -207,6 +243,7 @@ void onPosition(GLFWwindow* native, int x, int y) {
 // before (a repeat or a release), bit 31 on a release.
 void onKey(GLFWwindow* native, int key, int scancode, int action, int mods) {
     (void)scancode;
+    settleEntry();
     PlatformWindow* window = recordOf(native);
     int vk = virtualKeyOf(key);
     bool altKey = key == GLFW_KEY_LEFT_ALT || key == GLFW_KEY_RIGHT_ALT;
@@ -234,20 +271,20 @@ void onKey(GLFWwindow* native, int key, int scancode, int action, int mods) {
 }
 
 void onCursorPosition(GLFWwindow* native, double x, double y) {
+    if (pendingEntry == native) {
+        pendingEntry = nullptr;  // the entry's own position
+    }
+    settleEntry();
     PlatformWindow* window = recordOf(native);
     if (window == nullptr) {
         return;
     }
-    int cx = static_cast<int>(std::floor(x));
-    int cy = static_cast<int>(std::floor(y));
-    setCursorScreenPosition(window->x + cx, window->y + cy);
-    if (overClient(window, cx, cy)) {
-        postMessage(window, WM_MOUSEMOVE, mouseKeyFlags(), packPoint(cx, cy));
-    }
+    postMove(window, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }
 
 void onMouseButton(GLFWwindow* native, int button, int action, int mods) {
     (void)mods;
+    settleEntry();
     PlatformWindow* window = recordOf(native);
     if (window == nullptr) {
         return;
@@ -292,6 +329,10 @@ void onMouseButton(GLFWwindow* native, int button, int action, int mods) {
 
 }  // namespace
 
+void nativeSettleInput() {
+    settleEntry();
+}
+
 void nativeListen(PlatformWindow* window) {
     auto* native = static_cast<GLFWwindow*>(window->native);
     glfwSetWindowCloseCallback(native, onClose);
@@ -299,6 +340,7 @@ void nativeListen(PlatformWindow* window) {
     glfwSetWindowPosCallback(native, onPosition);
     glfwSetWindowFocusCallback(native, onFocus);
     glfwSetKeyCallback(native, onKey);
+    glfwSetCursorEnterCallback(native, onCursorEnter);
     glfwSetCursorPosCallback(native, onCursorPosition);
     glfwSetMouseButtonCallback(native, onMouseButton);
 }

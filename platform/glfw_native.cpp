@@ -128,6 +128,7 @@ void nativeWarpCursor(PlatformWindow* window, int clientX, int clientY) {
 void nativePollEvents() {
     if (initialised) {
         glfwPollEvents();
+        nativeSettleInput();
     }
 }
 

@@ -16,6 +16,8 @@ void nativeApplyCursor(PlatformWindow* window);  // shows or hides it as the cou
 void nativeWarpCursor(PlatformWindow* window, int clientX, int clientY);
 // Turns waiting native events into queued messages; nothing before the first window.
 void nativePollEvents();
+// Posts what the last native event left pending; called once GLFW's poll returns.
+void nativeSettleInput();
 void nativeSwapInterval(int interval);
 // Installs the callbacks that turn the native window's events into messages.
 void nativeListen(PlatformWindow* window);

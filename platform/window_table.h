@@ -43,6 +43,7 @@ struct PlatformWindow {
     PlatformDc dc;
     PlatformContext context;
     void* native;  // the GLFW window with its GL context, made by wglCreateContext
+    int pointerX, pointerY;  // where the native window last reported the pointer, in client pixels
 };
 
 // The window behind a handle, or null when the handle names no live window.

@@ -26,6 +26,8 @@ class LayerDisplay : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.connected());
+        // Away from where the window comes, wherever the last test left the pointer.
+        x.moveTo(600, 600);
         WNDCLASSEXW c{};
         c.cbSize = sizeof c;
         c.lpfnWndProc = procedure;
@@ -54,7 +56,6 @@ protected:
         MoveWindow(window, 0, 0, 320, 240, TRUE);
         native = x.findByClass("LayerDisplayClass");
         ASSERT_NE(native, 0u);
-        x.moveTo(600, 600);  // away from the window
         pump([] { return false; }, 200);
         received.clear();
     }
@@ -259,6 +260,22 @@ TEST_F(LayerDisplay, LosingTheFocusReleasesNothing) {
     EXPECT_EQ(static_cast<uint32_t>(again.lParam) & kPrevious, 0u);
     x.key(XK_e, false);
     EXPECT_EQ(next(kKeys).message, static_cast<UINT>(WM_KEYUP));
+}
+
+// Back over the client area at the pixel it left from is a move, before what follows.
+TEST_F(LayerDisplay, ComingBackToThePixelItLeftFromIsAMove) {
+    x.moveTo(100, 100);
+    next(kMouse);
+    x.moveTo(600, 100);
+    x.moveTo(100, 100);
+    x.button(1, true);
+    MSG back = next(kMouse);
+    EXPECT_EQ(back.message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(back.lParam, MAKELPARAM(100, 100));
+    MSG down = next(kMouse);
+    x.button(1, false);
+    EXPECT_EQ(down.message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(down.lParam, MAKELPARAM(100, 100));
 }
 
 TEST_F(LayerDisplay, TheCloseRequestComesAsCloseAndDestroyingUnmaps) {
