@@ -197,10 +197,15 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
     EXPECT_EQ(server.process.lines().front(), listening);
     ASSERT_NE(server.waitForLine(lineIs("NETWORK INFO: Will listen on *:" + std::to_string(port))), "");
     EXPECT_EQ(server.x->className(server.window), "TesmoraWindowClass");
+    // Nobody has come: the window shows the black clear. The window is shown before it
+    // is given its size, and drawn only after that.
+    const XClient::Picture black = waitForPicture(server, [](const XClient::Picture& p) {
+        return p.width == kWidth && p.height == kHeight && allOf(p, Shade::kBlack, 0, 0, 127, 127);
+    });
     EXPECT_EQ(server.x->geometry(server.window).width, 800);
     EXPECT_EQ(server.x->geometry(server.window).height, 600);
-    // Nobody has come: the window shows the black clear.
-    const XClient::Picture black = server.picture();
+    ASSERT_EQ(black.width, kWidth);
+    ASSERT_EQ(black.height, kHeight);
     EXPECT_TRUE(allOf(black, Shade::kBlack, 0, 0, 127, 127));
 
     server.x->tap(XK_Escape);

@@ -42,10 +42,16 @@ public:
     };
 
     // The mapped top-level window whose WM_CLASS class is `className`, within `ms`; 0 if none.
+    // The server serves only this connection during each walk of the tree: a window that
+    // goes away meanwhile, with the program that made it, would make the walk's next
+    // request about it an error, and Xlib ends the test on an error.
     ::Window findByClass(const std::string& className, int ms = 5000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
+            XGrabServer(display);
             ::Window found = search(DefaultRootWindow(display), className);
+            XUngrabServer(display);
+            XFlush(display);
             if (found != 0) {
                 return found;
             }

@@ -46,8 +46,8 @@ PointerLine waitForPointer(ChildProcess& probe, unsigned buttons, unsigned chang
 
 class ShellDisplay : public testing::Test {
 protected:
-    // Starts the probe and waits until its window is set up and found on the server.
-    void open(const std::vector<std::string>& arguments) {
+    // Starts the probe and waits until its window is set up.
+    void start(const std::vector<std::string>& arguments) {
         std::vector<std::string> all = {SHELL_PROBE};
         all.insert(all.end(), arguments.begin(), arguments.end());
         ASSERT_TRUE(x.connected());
@@ -55,6 +55,11 @@ protected:
         // The pointer starts away from where the tests move it.
         x.moveTo(700, 550);
         ASSERT_EQ(probe.waitForLine(lineIs("init"), kWaitMs), "init");
+    }
+
+    // Starts the probe and waits until its window is set up and found on the server.
+    void open(const std::vector<std::string>& arguments) {
+        ASSERT_NO_FATAL_FAILURE(start(arguments));
         window = x.findByClass("TesmoraWindowClass");
         ASSERT_NE(window, 0u);
     }
@@ -243,8 +248,9 @@ TEST_F(ShellDisplay, TheCloseRequestEndsTheRunWithZero) {
     }
 }
 
+// Five frames go by in a moment: the window may be gone before it could be looked for.
 TEST_F(ShellDisplay, QuitFromTheFifthDrawExitsWithThreeAndDrawsNoMore) {
-    ASSERT_NO_FATAL_FAILURE(open({"quit-in-draw", "5", "3"}));
+    ASSERT_NO_FATAL_FAILURE(start({"quit-in-draw", "5", "3"}));
     EXPECT_EQ(probe.waitForExit(kWaitMs), 3);
     EXPECT_EQ(linesStarting("draw").size(), 5u);
     EXPECT_EQ(probe.lines().back(), "close");
