@@ -110,6 +110,11 @@ void nativeFocus(PlatformWindow* window) {
 void nativePlace(PlatformWindow* window) {
     glfwSetWindowPos(glfwOf(window), window->x, window->y);
     glfwSetWindowSize(glfwOf(window), atLeastOne(window->width), atLeastOne(window->height));
+    // MoveWindow returns with the window in its new place for every program that asks.
+    // GLFW only sends the request; asking the server where the window is waits until the
+    // server has carried it out, since it serves a connection's requests in order.
+    int x, y;
+    glfwGetWindowPos(glfwOf(window), &x, &y);
 }
 
 void nativeSwapBuffers(PlatformWindow* window) {
