@@ -42,7 +42,7 @@
 
 #include "tests/support/free_port.h"
 #include "tests/support/loopback_socket.h"
-#include "game//match/game.h"
+#include "game/match/game.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "tests/support/free_port.h"
 #include "tests/support/loopback_socket.h"
-#include "game//net/net_address.h"
+#include "game/net/net_address.h"
 #include "game/net/net_channel.h"
 
 constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
