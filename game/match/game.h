@@ -34,7 +34,8 @@ public:
     void reset(int width, int height, int player);
     void startServer(int width, int height, int port);
     void startClient(const char* host, int port);
-    // Records a pattern placement for the generation four ahead; sent with the next step.
+    // Records a pattern placement for the generation kLeadGenerations ahead; sent with the
+    // next step.
     void addLocalCommand(int x, int y, int rotation, int pattern);
     void processPackets();
 

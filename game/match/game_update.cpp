@@ -16,8 +16,8 @@ bool Game::update(uint32_t now) {
     return changed;
 }
 
-// One generation: send this side's commands for four ahead, advance, step, apply the
-// new generation's commands, update the energy. False when it could not run.
+// One generation: send this side's commands for kLeadGenerations ahead, advance, step,
+// apply the new generation's commands, update the energy. False when it could not run.
 bool Game::runGeneration() {
     if (!commands.isNextReady()) {
         // The other side's commands are missing: resend and wait for them.
@@ -27,7 +27,7 @@ bool Game::runGeneration() {
 
     GamePacket packet;
     packet.setWord(kWordCode, kPacketCommands);
-    packet.setWord(kWordGeneration, commands.currentGeneration() + 4);
+    packet.setWord(kWordGeneration, commands.currentGeneration() + kLeadGenerations);
     packet.setWord(kWordPlayer, static_cast<uint32_t>(localPlayer));
     uint32_t count = 0;
     const Command* local = commands.localCommands(localPlayer, &count);

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr uint32_t kAllArrived = 0xFFFFFFFFu;
-// Commands are scheduled this many generations ahead of the one being executed.
-constexpr uint32_t kLeadGenerations = 4;
 
 bool isPlayerNumber(int player) {
     return player >= 0 && player < kMaxPlayers;

@@ -19,6 +19,9 @@ struct CommandEntry {
 
 constexpr int kMaxPlayers = 4;
 constexpr unsigned kRingSize = 16;
+// Commands are scheduled this many generations ahead of the one being executed; each
+// side sends its own for that generation as it steps.
+constexpr uint32_t kLeadGenerations = 4;
 
 // A player's commands for one generation: at most one.
 struct PlayerCommands {
@@ -51,11 +54,13 @@ public:
 
     // The slot of a generation from current + 1 to current + 15, or null (logged).
     GenerationSlot* slotFor(unsigned generation);
-    // The player's commands for current + 4 and their count, or null (count untouched).
+    // The player's commands for current + kLeadGenerations and their count, or null
+    // (count untouched).
     const Command* localCommands(int player, uint32_t* count);
     // Stores a remote player's commands; aborts on a conflict or a generation outside the window.
     void putRemote(int player, unsigned generation, int count, const Command* commands);
-    // The record to fill for the player's next action (generation current + 4), or null.
+    // The record to fill for the player's next action (generation current +
+    // kLeadGenerations), or null.
     Command* newLocalCommand(int player);
 
     uint32_t currentGeneration() const { return generation; }
