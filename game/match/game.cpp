@@ -96,9 +96,9 @@ void Game::handleConn() {
     logMessage("LOGIC SEND: GAMEINFO");
     GamePacket info;
     info.setWord(kWordCode, kPacketGameInfo);
-    info.setWord(1, static_cast<uint32_t>(field.width));
-    info.setWord(2, static_cast<uint32_t>(field.height));
-    info.setWord(3, 2);
+    info.setWord(kWordFieldWidth, static_cast<uint32_t>(field.width));
+    info.setWord(kWordFieldHeight, static_cast<uint32_t>(field.height));
+    info.setWord(kWordReceiverPlayer, 2);
     if (channel.send(info.bytes, kGamePacketSize)) {
         state = kRunning;
     }
@@ -109,9 +109,9 @@ void Game::handleGameInfo(const GamePacket& packet) {
     if (state != kWaitingForInfo) {
         return;
     }
-    const int width = static_cast<int32_t>(packet.word(1));
-    const int height = static_cast<int32_t>(packet.word(2));
-    const int player = static_cast<int32_t>(packet.word(3));
+    const int width = static_cast<int32_t>(packet.word(kWordFieldWidth));
+    const int height = static_cast<int32_t>(packet.word(kWordFieldHeight));
+    const int player = static_cast<int32_t>(packet.word(kWordReceiverPlayer));
     if (!sideInRange(width) || !sideInRange(height) || (player != 1 && player != 2)) {
         logMessage("LOGIC WARNING: dropped GAMEINFO with field %dx%d player %d", width, height,
                    player);

@@ -15,14 +15,20 @@ enum GamePacketCode : uint32_t {
     kPacketCommands = 4,
 };
 
-// Word numbers of the commands packet; GAMEINFO uses words 1 to 3 for width, height
-// and the receiver's player number.
+// Word numbers of the commands packet; word 0, the code, begins every packet.
 enum CommandsPacketWord {
     kWordCode = 0,
     kWordGeneration = 1,
     kWordPlayer = 2,
     kWordCount = 3,
     kWordCommand = 4,  // five words: type, x, y, rotation, pattern index
+};
+
+// Word numbers of GAMEINFO after its code.
+enum GameInfoPacketWord {
+    kWordFieldWidth = 1,
+    kWordFieldHeight = 2,
+    kWordReceiverPlayer = 3,  // the player number the receiving side plays
 };
 
 struct GamePacket {
