@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "game/app/field_renderer.h"
+#include "game/sim/pattern.h"
 
 namespace {
 
@@ -39,8 +40,9 @@ void GameViewport::inPointer(const PointerState& pointer) {
         return;
     }
     const CellPosition cell = pointerToCell(p.position.x, p.position.y);
-    // Whatever the match's state: the match decides what becomes of it.
-    game.addLocalCommand(cell.column, cell.row, rotation, kPlacedPattern);
+    // Whatever the match's state: the match decides what becomes of it. Every placement
+    // asks for the glider.
+    game.addLocalCommand(cell.column, cell.row, rotation, kPatternGlider);
 }
 
 CellPosition GameViewport::pointerToCell(float x, float y) const {

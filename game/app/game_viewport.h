@@ -17,8 +17,6 @@ struct CellPosition {
 // and on every frame advances the match and draws the field.
 class GameViewport : public Viewport {
 public:
-    // Every placement asks for the glider.
-    static constexpr int32_t kPlacedPattern = 2;
     static constexpr int32_t kServerFieldSide = 128;
 
     // Listens on `port` for the other player, as player 1 on a 128 by 128 field.

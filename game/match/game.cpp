@@ -55,7 +55,7 @@ void Game::addLocalCommand(int x, int y, int rotation, int pattern) {
         logMessage("WARNING: No place for new local player command");
         return;
     }
-    command->type = 0;
+    command->type = kCommandPlacePattern;
     command->x = x;
     command->y = y;
     command->rotation = rotation;

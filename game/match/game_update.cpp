@@ -59,7 +59,7 @@ bool Game::runGeneration() {
 }
 
 void Game::applyCommand(const CommandEntry& entry) {
-    if (entry.command.type == 0) {
+    if (entry.command.type == kCommandPlacePattern) {
         const Command& c = entry.command;
         applyPattern(entry.player, c.x, c.y, c.rotation, c.pattern);
     }

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 
+// The command type that places a pattern, the only one the match acts on.
+constexpr int32_t kCommandPlacePattern = 0;
+
 // One player action. The command center copies it as a whole and never looks inside.
 struct Command {
-    int32_t type;  // 0 places a pattern
+    int32_t type;  // kCommandPlacePattern or a type that does nothing
     int32_t x;
     int32_t y;
     int32_t rotation;

@@ -14,3 +14,6 @@ constexpr int kPatternCount = 4;
 
 // Indexed by a command's pattern index: one cell, block, glider, row of three.
 extern const Pattern kPatterns[kPatternCount];
+
+// The glider's row, which every placement of the game asks for.
+constexpr int kPatternGlider = 2;

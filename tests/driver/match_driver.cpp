@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "game/match/game.h"
+#include "game/sim/pattern.h"
 #include "tesmora/core/log.h"
 #include "tests/driver/field_digest.h"
 
@@ -22,7 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFieldSide = 128;
-constexpr int kGlider = 2;
 // Gliders meant for the own base land within this distance of its centre on each
 // axis, which keeps their 3 by 3 footprint inside the disc of radius 23.
 constexpr int kBaseSpread = 15;
@@ -121,7 +121,7 @@ void maybePlaceGlider(Game& game, std::mt19937& random) {
         y = static_cast<int>(random() % static_cast<unsigned>(game.field.height));
     }
     const int rotation = static_cast<int>(random() % 4);
-    game.addLocalCommand(x, y, rotation, kGlider);
+    game.addLocalCommand(x, y, rotation, kPatternGlider);
 }
 
 int runMatch(const Options& options) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "game/sim/pattern.h"
 #include "tests/match/match_fixture.h"
 #include "tests/sim/command_print.h"
 #include "tests/support/captured_log.h"
@@ -89,7 +90,7 @@ TEST_F(MeetingTest, CommandsBeforeTheMatchRunsAreDroppedSilently) {
     NetChannel early;
     early.connect("127.0.0.1", port);
     CapturedLog log;
-    sendWords(early, {kPacketCommands, 4, 2, 1, 0, 20, 20, 0, 2});
+    sendWords(early, {kPacketCommands, 4, 2, 1, kCommandPlacePattern, 20, 20, 0, kPatternGlider});
     pumpUntil([&] { server.update(0); drain(early); }, [] { return false; }, 100);
     const std::vector<std::string> lines = log.lines();
 
@@ -121,8 +122,8 @@ TEST_F(MeetingTest, ClientWhoseConnWentOutBeforeTheServerListenedKeepsWaiting) {
 TEST_F(MeetingTest, SecondClickInOneGenerationIsRefused) {
     server.startServer(128, 128, port);
     CapturedLog log;
-    server.addLocalCommand(20, 20, 0, 2);
-    server.addLocalCommand(30, 30, 1, 2);
+    server.addLocalCommand(20, 20, 0, kPatternGlider);
+    server.addLocalCommand(30, 30, 1, kPatternGlider);
     const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(lines, std::vector<std::string>{"WARNING: No place for new local player command"});
 
@@ -171,7 +172,7 @@ TEST_F(FakeServerTest, UnknownCodesAreLoggedAsSignedNumbers) {
 
 TEST_F(FakeServerTest, CommandsBeforeGameInfoAreDroppedSilently) {
     CapturedLog log;
-    sendWords(server, {kPacketCommands, 4, 1, 1, 0, 20, 20, 0, 2});
+    sendWords(server, {kPacketCommands, 4, 1, 1, kCommandPlacePattern, 20, 20, 0, kPatternGlider});
     settle();
     const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(lines, std::vector<std::string>{});
@@ -222,7 +223,8 @@ TEST_F(FakeServerTest, HostileCommandsAreDroppedAndTheMatchGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         CapturedLog log;
-        sendWords(server, {kPacketCommands, 4, c.player, c.count, 0, 20, 20, 0, 2});
+        sendWords(server, {kPacketCommands, 4, c.player, c.count, kCommandPlacePattern, 20, 20, 0,
+                           kPatternGlider});
         settle();
         const std::vector<std::string> lines = log.lines();
         EXPECT_EQ(countLine(lines, c.line), 1) << testing::PrintToString(lines);

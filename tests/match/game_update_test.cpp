@@ -125,7 +125,7 @@ TEST_F(LoneSideTest, FirstThreeGenerationsRunAloneAndSendCommandsForFourToSix) {
 }
 
 TEST_F(LoneSideTest, ACommandTravelsInItsGenerationsPacket) {
-    game.addLocalCommand(40, 50, 3, 2);
+    game.addLocalCommand(40, 50, 3, kPatternGlider);
     game.update(1000);
     const GamePacket packet = received().at(0);
     EXPECT_EQ(packet.word(1), 4u);
@@ -151,7 +151,7 @@ TEST_F(LoneSideTest, FourGenerationsRunInOneCallWhen100MillisecondsBehind) {
     // Player 2's glider lands in generation 7, the last of the four.
     ownDeadArea(game, 60, 60, 5, 2);
     ownDeadArea(twin, 60, 60, 5, 2);
-    const Command glider{0, 60, 60, 0, 2};
+    const Command glider{kCommandPlacePattern, 60, 60, 0, kPatternGlider};
     game.commands.putRemote(2, 7, 1, &glider);
     twin.commands.putRemote(2, 7, 0, nullptr);
 
@@ -180,7 +180,7 @@ TEST_F(LoneSideTest, FullSendQueueStopsBeforeTheGenerationAndResendsItLater) {
     EXPECT_EQ(countLine(lines, "NETWORK WARNING: Queue is full"), 2);
 
     // A click in between goes out with the packet once the oldest is acknowledged.
-    game.addLocalCommand(30, 30, 1, 2);
+    game.addLocalCommand(30, 30, 1, kPatternGlider);
     received();
     acknowledge(0);
     ASSERT_TRUE(pumpUntil([&] { game.update(10000); },
@@ -217,7 +217,7 @@ TEST_F(LoneSideTest, EnergyWrapsBelowZeroAndTheWrappedValuePaysForAPattern) {
     ASSERT_TRUE(game.update(25));
     EXPECT_EQ(game.stats[1].energy, 4294967293u);  // 2 - 5 modulo 2^32
 
-    game.applyPattern(1, 60, 60, 0, 2);
+    game.applyPattern(1, 60, 60, 0, kPatternGlider);
     EXPECT_EQ(game.stats[1].energy, 4294967293u - 32u);
 }
 
@@ -291,7 +291,7 @@ TEST_F(LoneSideTest, PatternIsPaidFromTheBalanceBeforeItsGenerationsChange) {
         }
         ownDeadArea(game, 60, 60, 5, 2);
         game.stats[2].energy = c.energy;
-        const Command glider{0, 60, 60, 0, 2};
+        const Command glider{kCommandPlacePattern, 60, 60, 0, kPatternGlider};
         game.commands.putRemote(2, game.commands.currentGeneration() + 1, 1, &glider);
 
         ASSERT_TRUE(game.update(game.gameTime + 25));

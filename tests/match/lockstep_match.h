@@ -83,7 +83,8 @@ struct LockstepSide {
             y = -6 + static_cast<int>(random() % 140);
         }
         const int rotation = static_cast<int>(random() % 4);
-        const int pattern = random() % 4 == 0 ? static_cast<int>(random() % kPatternCount) : 2;
+        const int pattern =
+            random() % 4 == 0 ? static_cast<int>(random() % kPatternCount) : kPatternGlider;
         game.addLocalCommand(x, y, rotation, pattern);
     }
 
@@ -111,7 +112,7 @@ struct LockstepSide {
                     aCost |= paid == row.cost;
                 }
                 aCost ? ++charges[p] : ++badCharges;
-                gliderCharges[p] += paid == kPatterns[2].cost;
+                gliderCharges[p] += paid == kPatterns[kPatternGlider].cost;
             }
         }
         seenNew = !seenAny || generation() != lastSeen;
