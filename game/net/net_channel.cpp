@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kSequenceMask = 0x7FFFFFFF;
-constexpr uint32_t kAcknowledgement = 0x80000000;
 constexpr uint32_t kHeaderSize = 4;
 
 // A slot goes out as one run of bytes, its header word followed by the payload.

@@ -7,6 +7,11 @@
 constexpr uint32_t kMaxPayload = 64;
 constexpr int kSendSlots = 16;
 
+// Every datagram begins with a header word: a sequence number of 31 bits, with the top
+// bit set when the datagram acknowledges that number and carries nothing else.
+constexpr uint32_t kSequenceMask = 0x7FFFFFFF;
+constexpr uint32_t kAcknowledgement = 0x80000000;
+
 // A queued datagram: the header word lies right before the payload, so a slot goes
 // out as `length` bytes starting at `sequence`.
 struct SendSlot {

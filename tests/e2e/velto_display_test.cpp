@@ -358,7 +358,7 @@ TEST_F(VeltoDisplay, AStrangersDatagramsChangeNothing) {
     // either player number.
     std::vector<Bytes> datagrams;
     for (uint32_t sequence = 0; sequence < 64; ++sequence) {
-        datagrams.push_back(framed(sequence | 0x80000000u, {}));
+        datagrams.push_back(framed(sequence | kAcknowledgement, {}));
     }
     datagrams.push_back(framed(0, {0}));
     datagrams.push_back(framed(1, {1, 128, 128, 1}));

@@ -46,8 +46,6 @@
 
 namespace {
 
-constexpr uint32_t kAckBit = 0x80000000;
-constexpr uint32_t kSequenceMask = 0x7FFFFFFF;
 constexpr uint32_t kMaxDatagram = 80;
 constexpr uint32_t kReceiveLimit = 68;  // what the channel reads of a datagram
 constexpr unsigned kWindow = 15;        // remote generations current + 1 to current + 15
@@ -177,7 +175,7 @@ private:
                 writeWord(bytes, (nextExpected + parameter - 8) & kSequenceMask);
                 break;
             case 2:
-                writeWord(bytes, ((nextOutgoing - 1 - parameter) & kSequenceMask) | kAckBit);
+                writeWord(bytes, ((nextOutgoing - 1 - parameter) & kSequenceMask) | kAcknowledgement);
                 break;
             default:
                 break;

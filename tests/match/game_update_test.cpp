@@ -44,7 +44,7 @@ protected:
 
     void acknowledge(uint32_t sequence) {
         GamePacket ack;
-        ack.setWord(0, sequence | 0x80000000u);
+        ack.setWord(0, sequence | kAcknowledgement);
         ASSERT_TRUE(sink.sendTo(boundPort(game.channel.socket.handle), ack.bytes, 4));
     }
 

@@ -66,7 +66,7 @@ TEST_F(ChannelReceiveTest, PacketsWaitingInOrderComeOutOnePerCall) {
     EXPECT_EQ(channel.nextExpected, 1u);
     EXPECT_EQ(laterPayload(), Bytes{'b'});
     EXPECT_EQ(channel.receive(&size), nullptr);
-    EXPECT_THAT(peer.headers(2), ElementsAre(0u | kAckBit, 1u | kAckBit));
+    EXPECT_THAT(peer.headers(2), ElementsAre(0u | 0x80000000u, 1u | 0x80000000u));
 }
 
 TEST_F(ChannelReceiveTest, PayloadLiesInTheReceiveBuffer) {
@@ -89,7 +89,7 @@ TEST_F(ChannelReceiveTest, CopyIsAcknowledgedAgainButNotDelivered) {
     size = 0xDEAD;
     EXPECT_EQ(receiveOnce(channel, &size), nullptr);
     EXPECT_EQ(size, 0xDEADu);
-    EXPECT_THAT(peer.headers(2), ElementsAre(0u | kAckBit, 0u | kAckBit));
+    EXPECT_THAT(peer.headers(2), ElementsAre(0u | 0x80000000u, 0u | 0x80000000u));
     EXPECT_EQ(channel.nextExpected, 1u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(ChannelReceiveTest, PacketFromTheFutureIsDroppedUnacknowledged) {
     deliver(0, {'a'});
     EXPECT_EQ(nextPayload(), Bytes{'a'});
     // Only packet 0 was answered.
-    EXPECT_THAT(peer.headers(1), ElementsAre(0u | kAckBit));
+    EXPECT_THAT(peer.headers(1), ElementsAre(0u | 0x80000000u));
     EXPECT_TRUE(peer.empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(ChannelReceiveTest, AcknowledgementLongerThanFourBytesIsStillOne) {
     ASSERT_TRUE(channel.send("x", 1));
     peer.headers(2);
     // The extra bytes look like a header of their own; they are ignored.
-    peer.sendTo(channel, datagram(0 | kAckBit, {5, 0, 0, 0x80}));
+    peer.sendTo(channel, datagram(0 | kAcknowledgement, {5, 0, 0, 0x80}));
     EXPECT_EQ(receiveOnce(channel, &size), nullptr);
     EXPECT_EQ(channel.slots[0].length, 0u);
 }

@@ -31,7 +31,7 @@ protected:
 
     // Acknowledges `sequence` from the peer and lets the channel take it in.
     void acknowledge(uint32_t sequence) {
-        peer.sendTo(channel, datagram(sequence | kAckBit));
+        peer.sendTo(channel, datagram(sequence | kAcknowledgement));
         uint32_t size;
         ASSERT_EQ(receiveOnce(channel, &size), nullptr);
     }
@@ -50,7 +50,7 @@ TEST_F(ChannelSendTest, PacketsAreNumberedFromZeroWithALittleEndianHeader) {
 }
 
 TEST_F(ChannelSendTest, NumberingGoesOnAtZeroAfterTheLargest) {
-    channel.nextOutgoing = 0x7FFFFFFF;
+    channel.nextOutgoing = kSequenceMask;
     ASSERT_TRUE(sendByte('a'));
     EXPECT_EQ(peer.next(), (Bytes{0xFF, 0xFF, 0xFF, 0x7F, 'a'}));
     EXPECT_EQ(channel.nextOutgoing, 0u);
@@ -120,7 +120,7 @@ TEST_F(ChannelSendTest, AcknowledgementOfANumberNoSlotHoldsChangesNothing) {
 TEST_F(ChannelSendTest, NewestPacketAfterTheWrapComesAgainOnceTheOlderAreIn) {
     fillQueue();
     for (uint32_t sequence = 0; sequence < 14; ++sequence) {
-        peer.sendTo(channel, datagram(sequence | kAckBit));
+        peer.sendTo(channel, datagram(sequence | kAcknowledgement));
     }
     uint32_t size;
     receiveOnce(channel, &size);
@@ -156,7 +156,7 @@ TEST_F(ChannelSendTest, NewestPacketAfterTheWrapComesAgainOnceTheOlderAreIn) {
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(payload[0], 15);
     EXPECT_EQ(receiver.nextExpected, 16u);
-    EXPECT_THAT(peer.headers(2), ElementsAre(14u | kAckBit, 15u | kAckBit));
+    EXPECT_THAT(peer.headers(2), ElementsAre(14u | 0x80000000u, 15u | 0x80000000u));
 
     // Their acknowledgements reach the sender, whose next flush holds packet 16 alone.
     acknowledge(14);

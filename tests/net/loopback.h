@@ -15,7 +15,6 @@
 #include "game/net/net_channel.h"
 
 constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
-constexpr uint32_t kAckBit = 0x80000000;
 constexpr int kWaitMs = 1000;
 
 using Bytes = std::vector<uint8_t>;

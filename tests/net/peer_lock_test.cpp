@@ -29,7 +29,7 @@ protected:
             channel.listen(freeUdpPort());
             peer.sendTo(channel, datagram(0, {'h'}));
             ASSERT_NE(receiveOnce(channel, &size), nullptr);
-            ASSERT_EQ(peer.headers(1), std::vector<uint32_t>{kAckBit});
+            ASSERT_EQ(peer.headers(1), std::vector<uint32_t>{0x80000000u});
         } else {
             channel.connect("127.0.0.1", peer.port());
         }
@@ -69,18 +69,18 @@ TEST_P(PeerLockTest, StrangersDataIsNeitherDeliveredNorAnswered) {
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(payload[0], 'y');
     ASSERT_TRUE(channel.send("q", 1));
-    EXPECT_THAT(peer.headers(3), ElementsAre(expected | kAckBit, 0u, 1u));
+    EXPECT_THAT(peer.headers(3), ElementsAre(expected | 0x80000000u, 0u, 1u));
     EXPECT_TRUE(stranger.empty());
 }
 
 TEST_P(PeerLockTest, StrangersAcknowledgementFreesNoSlot) {
-    EXPECT_THAT(takeFromStranger(datagram(0 | kAckBit)), HasSubstr(strangerText()));
+    EXPECT_THAT(takeFromStranger(datagram(0 | kAcknowledgement)), HasSubstr(strangerText()));
     EXPECT_EQ(channel.slots[0].length, 5u);
     channel.flush();
     EXPECT_THAT(peer.headers(1), ElementsAre(0u));
     EXPECT_TRUE(stranger.empty());
     // The peer's own acknowledgement still counts.
-    peer.sendTo(channel, datagram(0 | kAckBit));
+    peer.sendTo(channel, datagram(0 | kAcknowledgement));
     EXPECT_EQ(receiveOnce(channel, &size), nullptr);
     EXPECT_EQ(channel.slots[0].length, 0u);
 }
@@ -127,7 +127,7 @@ TEST(PeerAdoption, AcknowledgementAlsoMakesItsSenderThePeer) {
     NetChannel channel;
     channel.listen(freeUdpPort());
     Probe peer;
-    peer.sendTo(channel, datagram(0 | kAckBit));
+    peer.sendTo(channel, datagram(0 | kAcknowledgement));
     uint32_t size;
     EXPECT_EQ(receiveOnce(channel, &size), nullptr);
     EXPECT_EQ(channel.peer, peer.address());
