@@ -24,13 +24,12 @@
 #include "game/match/game.h"
 #include "game/sim/field.h"
 #include "tesmora/gl/gl_context.h"
+#include "tesmora/win32/win_main.h"
 #include "tests/app/recording_controller.h"
 #include "tests/support/free_port.h"
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 
 GlContext context;
 
@@ -169,17 +168,17 @@ Match* match = nullptr;
 
 void bindTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, match->framebuffer);
-    glViewport(0, 0, kWidth, kHeight);
+    glViewport(0, 0, kMainWindowWidth, kMainWindowHeight);
 }
 
 void buildMatch() {
     match = new Match;
-    match->framebuffer = offscreenFramebuffer(kWidth, kHeight);
+    match->framebuffer = offscreenFramebuffer(kMainWindowWidth, kMainWindowHeight);
 
     const int port = freeUdpPort();
     match->viewport = new GameViewport(port);
     match->viewport->init(match->controller, context);
-    match->viewport->resize(kWidth, kHeight);
+    match->viewport->resize(kMainWindowWidth, kMainWindowHeight);
     match->peer.startClient("127.0.0.1", port);
     // Meet, and play a second of the match so that the bases have settled.
     for (int turn = 0; turn < 40 || match->viewport->game.gameTime != match->now; ++turn) {
@@ -273,7 +272,7 @@ int main(int argc, char** argv) {
     // The viewport is never destroyed, as in the program; the GL objects go with the
     // context.
     RatioReporter reporter(RatioReporter::kLeast);
-    if (!runGlBenchmarks(argc, argv, kWidth, kHeight, [] {
+    if (!runGlBenchmarks(argc, argv, kMainWindowWidth, kMainWindowHeight, [] {
             buildMatch();
             buildHandDrawn();
         }, reporter)) {
@@ -304,9 +303,10 @@ int main(int argc, char** argv) {
     const double viewportFrame = reporter.figure("viewport_frame");
     const double handFrame = reporter.figure("hand_frame");
     if (viewportFrame > 0 && handFrame > 0) {
-        std::printf("frame with a generation, 800x600, glFinish: GameViewport::draw %.0f ns, hand-written GL "
+        std::printf("frame with a generation, %dx%d, glFinish: GameViewport::draw %.0f ns, hand-written GL "
                     "%.0f ns, ratio %.3f (goal at most 1.1)\n",
-                    viewportFrame, handFrame, viewportFrame / handFrame);
+                    kMainWindowWidth, kMainWindowHeight, viewportFrame, handFrame,
+                    viewportFrame / handFrame);
     }
     return 0;
 }

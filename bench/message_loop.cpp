@@ -11,12 +11,11 @@
 #include "bench/bench_flags.h"
 #include "bench/ratio_reporter.h"
 #include "bench/xvfb_display.h"
+#include "tesmora/win32/win_main.h"
 #include "tesmora/win32/window.h"
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 constexpr int kTurns = 200;  // per benchmark iteration
 
 // Draws nothing; quits once it has seen its turns, so that one run is one batch.
@@ -51,13 +50,13 @@ void makeWindows() {
     if (shell != nullptr) {
         return;
     }
-    shell = new Window(nullptr, &viewport, kWidth, kHeight);
+    shell = new Window(nullptr, &viewport, kMainWindowWidth, kMainWindowHeight);
     shellNative = glfwGetCurrentContext();
     swapInterval = wglSwapIntervalEXT != nullptr ? 1 : -1;
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_ALPHA_BITS, 8);
     glfwWindowHint(GLFW_DEPTH_BITS, 32);
-    bare = glfwCreateWindow(kWidth, kHeight, "", nullptr, nullptr);
+    bare = glfwCreateWindow(kMainWindowWidth, kMainWindowHeight, "", nullptr, nullptr);
     glfwSetWindowPos(bare, 0, 0);
     glfwMakeContextCurrent(bare);
     if (swapInterval >= 0) {

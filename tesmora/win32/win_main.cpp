@@ -3,6 +3,7 @@
 #include "platform/winapi.h"
 #include "tesmora/win32/arg_vector.h"
 #include "tesmora/win32/create_viewport.h"
+#include "tesmora/win32/win_main.h"
 #include "tesmora/win32/window.h"
 
 namespace {
@@ -23,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         ArgVector arguments(GetCommandLineW());
         applicationViewport = createViewport(arguments.count, arguments.arguments);
         result = applicationViewport != nullptr
-                     ? runWindow(instance, applicationViewport, 800, 600)
+                     ? runWindow(instance, applicationViewport, kMainWindowWidth, kMainWindowHeight)
                      : -1;
     }
     return result;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tesmora/win32/win_main.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x_client.h"
 #include "tests/support/x_server.h"
@@ -64,13 +65,14 @@ private:
     std::string folder;
 };
 
-// The game's window is 800 by 600 pixels over 128 by 128 cells, field row 0 at the bottom.
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-
-// The window pixel in the middle of a cell: a click there lands in that cell.
-inline int cellPixelX(int column) { return static_cast<int>((column + 0.5) * kWidth / 128.0); }
-inline int cellPixelY(int row) { return static_cast<int>(std::lround(kHeight - (row + 0.5) * kHeight / 128.0)); }
+// The window pixel in the middle of a cell: a click there lands in that cell. The game's
+// window shows 128 by 128 cells over its whole client area, field row 0 at the bottom.
+inline int cellPixelX(int column) {
+    return static_cast<int>((column + 0.5) * kMainWindowWidth / 128.0);
+}
+inline int cellPixelY(int row) {
+    return static_cast<int>(std::lround(kMainWindowHeight - (row + 0.5) * kMainWindowHeight / 128.0));
+}
 
 class Player {
 public:
@@ -83,7 +85,7 @@ public:
         options.directory = folder.path();
         options.standardError = ChildProcess::ErrorStream::kRead;
         if (window) {
-            if (!screen.start(kWidth + 200, kHeight + 200)) {
+            if (!screen.start(kMainWindowWidth + 200, kMainWindowHeight + 200)) {
                 return ::testing::AssertionFailure() << "no Xvfb";
             }
             options.environment.push_back("DISPLAY=" + screen.name());

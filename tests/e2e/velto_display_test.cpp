@@ -200,12 +200,13 @@ TEST_F(VeltoDisplay, TheServerWritesListeningFirstAndEscapeEndsItWithZero) {
     // Nobody has come: the window shows the black clear. The window is shown before it
     // is given its size, and drawn only after that.
     const XClient::Picture black = waitForPicture(server, [](const XClient::Picture& p) {
-        return p.width == kWidth && p.height == kHeight && allOf(p, Shade::kBlack, 0, 0, 127, 127);
+        return p.width == kMainWindowWidth && p.height == kMainWindowHeight &&
+               allOf(p, Shade::kBlack, 0, 0, 127, 127);
     });
     EXPECT_EQ(server.x->geometry(server.window).width, 800);
     EXPECT_EQ(server.x->geometry(server.window).height, 600);
-    ASSERT_EQ(black.width, kWidth);
-    ASSERT_EQ(black.height, kHeight);
+    ASSERT_EQ(black.width, 800);
+    ASSERT_EQ(black.height, 600);
     EXPECT_TRUE(allOf(black, Shade::kBlack, 0, 0, 127, 127));
 
     server.x->tap(XK_Escape);
