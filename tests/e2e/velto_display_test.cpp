@@ -146,7 +146,7 @@ protected:
     }
 
     // Clicks (x, y) in the server's window, after E when `turned`, and follows the glider
-    // for half a second in both pictures.
+    // until it moves on, in both pictures.
     void placeAndFollow(int x, int y, bool turned) {
         ASSERT_NO_FATAL_FAILURE(startSettledMatch());
         const int rotation = turned ? 1 : 0;
@@ -158,23 +158,25 @@ protected:
         ASSERT_TRUE(lightCells(server.picture(), left, bottom, right, top).empty());
         if (turned) server.x->tap(XK_e);
         server.click(x, y);
-        const auto clicked = Clock::now();
+        // How soon it shows is the machine's speed, not the game's rule: the generation a
+        // click takes effect in is pinned by the match's own tests.
         const XClient::Picture first = waitForPicture(
-            server, [&](const XClient::Picture& p) { return !lightCells(p, left, bottom, right, top).empty(); }, 1000);
-        const auto seen = Clock::now();
+            server, [&](const XClient::Picture& p) { return !lightCells(p, left, bottom, right, top).empty(); });
         const Cells cells = lightCells(first, left, bottom, right, top);
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(seen - clicked).count(), 1000);
         const int age = gliderAge(cells, x, y, rotation);
         EXPECT_GE(age, 0) << "not the glider placed at " << x << ", " << y << ": " << show(cells);
-        // Placed four generations after the click, seen within the second.
-        EXPECT_LE(age, 40) << show(cells);
         // The other player sees none of it.
         EXPECT_TRUE(allOf(client.picture(), Shade::kBlack, left, bottom, right, top));
 
-        usleep(500000);
-        const Cells later = lightCells(server.picture(), left, bottom, right, top);
-        const int laterAge = gliderAge(later, x, y, rotation);
-        EXPECT_GT(laterAge, age) << "the glider did not move on its diagonal: " << show(later);
+        // Followed frame by frame until it has moved on: a match that fell behind its clock
+        // catches up in a burst, which a single later look can find past the box.
+        int laterAge = -1;
+        const XClient::Picture next = waitForPicture(server, [&](const XClient::Picture& p) {
+            laterAge = gliderAge(lightCells(p, left, bottom, right, top), x, y, rotation);
+            return laterAge > age;
+        });
+        EXPECT_GT(laterAge, age) << "the glider did not move on its diagonal: "
+                                 << show(lightCells(next, left, bottom, right, top));
         EXPECT_TRUE(allOf(client.picture(), Shade::kBlack, left, bottom, right, top));
 
         quitBoth();
