@@ -48,7 +48,8 @@ namespace {
 
 constexpr uint32_t kMaxDatagram = 80;
 constexpr uint32_t kReceiveLimit = 68;  // what the channel reads of a datagram
-constexpr unsigned kWindow = 15;        // remote generations current + 1 to current + 15
+// Remote generations current + 1 to current + 15: the ring less the current generation.
+constexpr unsigned kWindow = kRingSize - 1;
 // More than this many datagrams waiting could overrun the Game's socket buffer.
 constexpr int kDatagramsBeforeSettle = 32;
 // Each generation costs a field step; beyond two and a half turns of the command ring
